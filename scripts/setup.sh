@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package this project needs, and only what is missing.
+# Runs as root, or through sudo for a user who is not.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-qpa-plugins
+  libsqlite3-dev
+  # Korean faces: NanumGothic for the windows, NanumGothicCoding (fixed pitch) for the labels
+  fonts-nanum fonts-nanum-coding fontconfig
+  # Hangul input through fcitx5 where the user runs it (IBus support comes with Qt)
+  fcitx5-frontend-qt6
+  # headless runs, screenshots and the label PDF checks
+  xvfb xauth imagemagick poppler-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
+    echo "setup: missing packages (${missing[*]}) and no root rights; run as root or install sudo" >&2
+    exit 1
+  fi
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
