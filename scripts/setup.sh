@@ -25,6 +25,12 @@ PACKAGES=(
   wmctrl x11-utils
   # the tests also run under ko_KR.UTF-8 and de_DE.UTF-8
   locales
+  # outside formats: ZIP archives (Korea Post's downloads, .xlsx), Excel writing, telephone numbers
+  libarchive-dev libxlsxwriter-dev libphonenumber-dev libicu-dev
+  # CardDAV sync: passwords in the desktop's keyring
+  qtkeychain-qt6-dev
+  # tests: real CardDAV servers, their password files, workbooks and ZIPs made by other programs
+  radicale xandikos apache2-utils python3-openpyxl zip
 )
 
 missing=()
