@@ -12,7 +12,9 @@ int Tenths(double mm) { return qRound(mm * 10); }
 
 }  // namespace
 
-// Places the bands of one run: whole tenths of a millimetre, a band never split.
+// Places the bands of one run: whole tenths of a millimetre, a band never split. Every page
+// after the first starts where page 1's first detail band went, below the title band's room, so
+// that the labels of every sheet land on the same places of the label stock.
 class ReportRun::PageFlow {
 public:
     PageFlow(const PageSetup& page, ReportDocument& doc) : page_(page), doc_(doc) {}
@@ -20,15 +22,20 @@ public:
     void Place(const Band& band)
     {
         const int height = Tenths(band.HeightMm());
-        if (doc_.pages.empty() || SpaceLeft() < height) {
+        if (doc_.pages.empty()) {
             doc_.pages.emplace_back();
             position_ = Tenths(page_.topMarginMm);
+        } else if (SpaceLeft() < height) {
+            doc_.pages.emplace_back();
+            position_ = firstPageStart_;
         }
         ReportPage& page = doc_.pages.back();
         page.bands.push_back({band.Name(), position_});
         for (const auto& label : band.Labels())
             PlaceLabel(*label, page_.leftMarginMm, position_ / 10.0, page);
         position_ += height;
+        if (doc_.pages.size() == 1 && page.bands.size() == 1)
+            firstPageStart_ = position_;
     }
 
 private:
@@ -67,6 +74,7 @@ private:
     const PageSetup& page_;
     ReportDocument& doc_;
     int position_ = 0;
+    int firstPageStart_ = 0;  // where the band after page 1's first one goes
 };
 
 TextLabel* Band::AddLabel(TextLabel label)

@@ -140,12 +140,12 @@ void TestLabelPages::pageFlow()
     int band = 0;
     for (int p = 0; p < pages; ++p) {
         const ReportPage& page = doc.pages[p];
-        int expectedTop = 100;
+        // Every page's first label band lies where page 1's does, below the title band's room.
+        const int expectedTop = 156;
         size_t b = 0;
         if (p == 0) {
             QCOMPARE(page.bands.at(0).band, QString("QRBand1"));
             QCOMPARE(page.bands.at(0).topTenths, 100);
-            expectedTop = 156;
             b = 1;
         }
         QVERIFY(page.bands.size() - b <= 8);
@@ -260,8 +260,8 @@ void TestLabelPages::placement()
     LabelList list = LabelList::Numbered(18);
     const ReportDocument doc = report.Run(list);
     QCOMPARE(doc.pages.size(), size_t(2));
-    // The first band of page 1 (15.6 mm below the sheet's top) and of page 2 (10.0 mm).
-    for (const auto& [page, bandTop] : {std::pair{0, 15.6}, std::pair{1, 10.0}}) {
+    // The first band of page 1 and of page 2, both 15.6 mm below the sheet's top.
+    for (const auto& [page, bandTop] : {std::pair{0, 15.6}, std::pair{1, 15.6}}) {
         const std::vector<PlacedText> texts = TextsOfBand(doc.pages[page], qRound(bandTop * 10));
         const PlacedText* t = Find(texts, label);
         QVERIFY(t);

@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace report;
 
@@ -33,9 +35,14 @@ QString Run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-std::vector<Word> ReadWords(const QString& pdf)
+// The words of the file, or of its pages first to last (from 1); pages are counted from 0,
+// from the first page read.
+std::vector<Word> ReadWords(const QString& pdf, int first = 0, int last = 0)
 {
-    const QString xhtml = Run("pdftotext", {"-bbox", pdf, "-"});
+    QStringList args = {"-bbox"};
+    if (first > 0)
+        args << "-f" << QString::number(first) << "-l" << QString::number(last);
+    const QString xhtml = Run("pdftotext", args << pdf << "-");
     std::vector<Word> words;
     int page = -1;
     static const QRegularExpression token(
@@ -65,6 +72,7 @@ private slots:
     void positions_data();
     void positions();
     void pageContents();
+    void laterPagesInPageOnesPlace();
     void fontsEmbedded();
 
 private:
@@ -115,8 +123,8 @@ void TestLabelPdf::positions_data()
     const double b8 = 15.6 + 7 * 33.9;
     QTest::newRow("p1 last band name right") << 0 << "이름16" << "right" << 189.65 << b8 + 19.31 << 11.0;
     QTest::newRow("p1 last band postal code left") << 0 << "115-215" << "centre" << 26.27 << b8 + 3.70 << 9.0;
-    // Page 2: one band at 10.0 mm with row 17 on its left only.
-    const double b2 = 10.0;
+    // Page 2: one band in page 1's place, 15.6 mm, with row 17 on its left only.
+    const double b2 = 15.6;
     QTest::newRow("p2 (우)") << 1 << "(우)" << "left" << 12.38 << b2 + 3.44 << 9.0;
     QTest::newRow("p2 postal code") << 1 << "117-217" << "centre" << 26.27 << b2 + 3.70 << 9.0;
     QTest::newRow("p2 address") << 1 << "서울특별시 강남구 역삼동 17-18" << "left" << 12.38 << b2 + 9.53 << 9.0;
@@ -181,6 +189,51 @@ void TestLabelPdf::pageContents()
     const QString info = Run("pdfinfo", {pdf_});
     QVERIFY2(info.contains(QRegularExpression(R"(Pages:\s+2\b)")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")), qPrintable(info));
+}
+
+// A long run: the fixed captions of pages 2, 3, 100 and the last lie exactly where page 1's do.
+void TestLabelPdf::laterPagesInPageOnesPlace()
+{
+    const QString pdf = dir_.filePath("long.pdf");
+    LabelReport report;
+    const ReportDocument doc = report.Run(LabelList::Numbered(20000));
+    QCOMPARE(doc.pages.size(), size_t(1250));
+    {
+        QPdfWriter writer(pdf);
+        PaintPages(doc, report.Page, writer, "cannot paint");
+    }
+    const auto captions = [&](int page) {
+        std::vector<std::tuple<QString, double, double>> found;
+        for (const Word& w : ReadWords(pdf, page, page))
+            if (w.text == "(우)" || w.text == "귀하")
+                found.emplace_back(w.text, w.xMin, w.yMin);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto first = captions(1);
+    QCOMPARE(first.size(), size_t(32));
+    // Page 1's first "(우)" lies 15.6 + 3.44 mm below the sheet's top, at the top of its cell.
+    double top = 1e9;
+    for (const auto& [text, x, y] : first)
+        if (text == "(우)")
+            top = std::min(top, y);
+    QVERIFY2(std::abs(top - (15.6 + 3.44)) <= 0.2, qPrintable(QString::number(top)));
+    for (int page : {2, 3, 100, 1250}) {
+        const auto later = captions(page);
+        QCOMPARE(later.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            QCOMPARE(std::get<0>(later[i]), std::get<0>(first[i]));
+            QVERIFY2(std::abs(std::get<1>(later[i]) - std::get<1>(first[i])) < 0.01 &&
+                         std::abs(std::get<2>(later[i]) - std::get<2>(first[i])) < 0.01,
+                     qPrintable(QString("page %1: %2 at %3, %4 mm; page 1 at %5, %6 mm")
+                                    .arg(page)
+                                    .arg(std::get<0>(later[i]))
+                                    .arg(std::get<1>(later[i]))
+                                    .arg(std::get<2>(later[i]))
+                                    .arg(std::get<1>(first[i]))
+                                    .arg(std::get<2>(first[i]))));
+        }
+    }
 }
 
 void TestLabelPdf::fontsEmbedded()
