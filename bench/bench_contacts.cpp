@@ -5,7 +5,7 @@
 // its peak memory is its own. Prints "<case> <median ms> <ratio> <peak MB>"; asserts nothing.
 #include "bench_data.h"
 #include "store/address_store.h"
-#include "store/contacts_io.h"
+#include "exchange/contacts_exchange.h"
 #include "store/paths.h"
 
 #include <QFile>
@@ -161,7 +161,7 @@ int main()
             EmptyBook(target);
             SetDatabasePath(target);
             for (Contacts::Record& r : Contacts::ReadFile(vcf).records)
-                entries.push_back(std::move(r.entry));
+                entries.push_back(Contacts::EntryOf(std::move(r.entry)));
         },
         [&] { AddressStore::InsertEntries(entries); });
     Print("  of which InsertEntries", insert, plainInsert);

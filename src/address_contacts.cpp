@@ -1,7 +1,7 @@
 // The main list's context menu: contacts in from vCard or CSV files, and out into one.
 #include "address.h"
 
-#include "store/contacts_io.h"
+#include "exchange/contacts_exchange.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/string_grid.h"

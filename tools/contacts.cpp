@@ -9,7 +9,7 @@
 //
 // BOOK must be an existing address book: it is never created, replaced or changed in its
 // structure. Exit status: 0 done, 1 failed (nothing written), 2 wrong arguments.
-#include "store/contacts_io.h"
+#include "exchange/contacts_exchange.h"
 #include "store/paths.h"
 
 #include <QFileInfo>
@@ -72,6 +72,8 @@ int RunImport(const QStringList& args)
     }
     for (const Contacts::Reject& r : report.rejects)
         Print(stdout, QStringLiteral("rejected: ") + Contacts::RejectLine(r));
+    for (const Contacts::Reject& w : report.warnings)
+        Print(stdout, QStringLiteral("skipped: ") + Contacts::RejectLine(w));
     if (dryRun)
         Print(stdout, QStringLiteral("dry run: nothing was written to ") + book);
     Print(stdout, Contacts::ReportTotals(report));

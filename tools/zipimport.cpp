@@ -1,6 +1,6 @@
 // zipimport SOURCE... TARGET: builds the postal code directory TARGET (zipcode.db) from
 // directory files: Korea Post's five-digit road-name range, lot-number range and full building
-// files, or the older six-digit layout (store/postal_source.h reads them). Each SOURCE is a file,
+// files, or the older six-digit layout (formats/korea_post.h reads them). Each SOURCE is a file,
 // or a folder whose .txt, .csv and .tsv files are all read, in name order (Korea Post publishes
 // one file per province).
 //
@@ -22,7 +22,7 @@
 #include "store/file_replacement.h"
 #include "store/schema.h"
 #include "store/sqlite_layer.h"
-#include "store/postal_source.h"
+#include "formats/korea_post.h"
 #include "tool_files.h"
 
 #include <cerrno>
@@ -158,7 +158,7 @@ public:
         throw Failed(e);
     }
 
-    void Add(const ZipcodeRow& row)
+    void Add(const PostalSource::Row& row)
     {
         values_[0] = row.zipcode, values_[1] = row.sido, values_[2] = row.gugun, values_[3] = row.dong;
         values_[4] = row.ri, values_[5] = row.bldg, values_[6] = row.bunji;
@@ -239,7 +239,7 @@ int Import(const QStringList& sources, const std::string& target)
         if (!reader.IgnoredColumns().isEmpty())
             Print(stdout, "zipimport: ignoring the columns " + reader.IgnoredColumns().join(", "));
         int fileRejected = 0;
-        const int fileRead = reader.ReadRows([&](const ZipcodeRow& row) { writer.Add(row); },
+        const int fileRead = reader.ReadRows([&](const PostalSource::Row& row) { writer.Add(row); },
                                              [&](int line, const QString& reason) {
                                                  ++fileRejected;
                                                  if (++rejected <= kListedRejections)

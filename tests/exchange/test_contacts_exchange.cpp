@@ -3,7 +3,7 @@
 // reported with their lines while the rest comes in; duplicates; the one transaction against a
 // locked or missing book; the export read back.
 #include "store/address_store.h"
-#include "store/contacts_io.h"
+#include "exchange/contacts_exchange.h"
 #include "store/paths.h"
 #include "processsupport.h"
 #include "testsupport.h"
@@ -19,7 +19,8 @@ Q_DECLARE_METATYPE(QList<QStringList>)
 
 namespace {
 
-Values ValuesOf(const AddressEntry& e)
+template <class Entry>
+Values ValuesOf(const Entry& e)
 {
     return {e.unit, e.name, e.tel, e.cell, e.zip, e.address1, e.address2};
 }
@@ -76,7 +77,7 @@ QByteArray Crlf(const QString& text)
 
 }  // namespace
 
-class TestContactsIo : public QObject {
+class TestContactsExchange : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     int books_ = 0;
@@ -274,12 +275,14 @@ private slots:
         QCOMPARE(ValuesOf(r), expected);
     }
 
-    // A broken card or row is reported with its line; everything else comes in.
+    // A broken card or row is reported with its line; everything else comes in. A line in a
+    // card that is not NAME:VALUE is skipped with a warning, and the card comes in.
     void faultsReportedWithTheirLines_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("rejects");
+        QTest::addColumn<QStringList>("warnings");
 
         QTest::newRow("vcard")
             << Crlf(QStringLiteral("stray text\n"                           // 1
@@ -288,16 +291,17 @@ private slots:
                                    "BEGIN:VCARD\nVERSION:3.0\nFN:끝없음\n"   // 6-8: no END
                                    "BEGIN:VCARD\nVERSION:3.0\nFN:셋\n"       // 9-11
                                    "this line has no colon\nEND:VCARD\n"     // 12-13
-                                   "BEGIN:VCARD\nVERSION:3.0\nORG:회사뿐\nEND:VCARD\n"  // 14-17
+                                   "BEGIN:VCARD\nVERSION:3.0\nNOTE:메모뿐\nEND:VCARD\n"  // 14-17
                                    "BEGIN:VCARD\nVERSION:2.1\n"              // 18-19
                                    "FN;ENCODING=QUOTED-PRINTABLE:=EA=B9=ZZ\nEND:VCARD\n"  // 20-21
                                    "\n"
                                    "BEGIN:VCARD\nVERSION:3.0\nFN:다섯\nTEL:02-5\nEND:VCARD\n"  // 23-27
                                    "BEGIN:VCARD\nVERSION:3.0\nFN:마지막\n"))  // 28-30: no END
-            << QStringList{"하나", "다섯"}
+            << QStringList{"하나", "셋", "다섯"}
             << QStringList{"f:1: text outside a card", "f:6: card without END:VCARD",
-                           "f:12: line is not NAME:VALUE", "f:14: no name and no telephone number",
-                           "f:20: value cannot be decoded: FN", "f:28: card without END:VCARD"};
+                           "f:14: no name and no telephone number",
+                           "f:20: value cannot be decoded: FN", "f:28: card without END:VCARD"}
+            << QStringList{"f:12: line is not NAME:VALUE"};
 
         QTest::newRow("csv")
             << Crlf(QStringLiteral("이름,전화번호,주소\n"
@@ -308,15 +312,16 @@ private slots:
                                    "라,02-4,\n"))
             << QStringList{"가", "나"}
             << QStringList{"f:4: no name and no telephone number",
-                           "f:6: a quoted field is never closed: line 6"};
+                           "f:6: a quoted field is never closed: line 6"}
+            << QStringList{};
 
         QTest::newRow("csv without known columns")
             << QByteArray("alpha,beta\n1,2\n") << QStringList{}
-            << QStringList{"f:1: the header line names no known column"};
+            << QStringList{"f:1: the header line names no known column"} << QStringList{};
 
         QTest::newRow("neither utf-8 nor cp949")
             << QByteArray("\xEF\xBB\xBF\xFF\xFE,x\n") << QStringList{}
-            << QStringList{"f: not a text file in UTF-8, UTF-16 or CP949"};
+            << QStringList{"f: not a text file in UTF-8, UTF-16 or CP949"} << QStringList{};
     }
 
     void faultsReportedWithTheirLines()
@@ -324,12 +329,14 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, names);
         QFETCH(QStringList, rejects);
+        QFETCH(QStringList, warnings);
         const FileResult r = ReadBytes(bytes, QStringLiteral("f"));
         QStringList read;
         for (const Record& rec : r.records)
             read << rec.entry.name;
         QCOMPARE(read, names);
         QCOMPARE(RejectTexts(r.rejects), rejects);
+        QCOMPARE(RejectTexts(r.warnings), warnings);
         QCOMPARE(r.Read(), int(names.size() + rejects.size()));
     }
 
@@ -350,7 +357,7 @@ private slots:
                                       Crlf(QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:김철수\nTEL:02-1\n"
                                                           "TEL;TYPE=CELL:010-1\nCATEGORIES:가족\nEND:VCARD\n"
                                                           "BEGIN:VCARD\nVERSION:3.0\nFN:이영희\nEND:VCARD\n"
-                                                          "BEGIN:VCARD\nVERSION:3.0\nORG:x\nEND:VCARD\n")));
+                                                          "BEGIN:VCARD\nVERSION:3.0\nNOTE:x\nEND:VCARD\n")));
         const QString csv = WriteFile(QStringLiteral("dupes.csv"),
                                       Crlf(QStringLiteral("분류,이름,전화번호,휴대폰\n친구,이영희,,\n"
                                                           "친구,이영희,,\n친구,이영희 ,,\n")));
@@ -531,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContactsIo)
-#include "test_contacts_io.moc"
+QTEST_GUILESS_MAIN(TestContactsExchange)
+#include "test_contacts_exchange.moc"

@@ -1,4 +1,6 @@
-#include "store/postal_source.h"
+#include "formats/korea_post.h"
+
+#include "formats/delimited.h"
 
 #include <optional>
 #include <vector>
@@ -80,70 +82,100 @@ QString ShownName(Meaning m)
     return {};
 }
 
+// Each layout: the columns its header must name, beside the function that makes a row of them.
+// Province and district are read for every layout, the zone code checked by ZipcodeOf.
+
+const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
+                                    DistrictBldgName};
+void BuildBuilding(Fields& f, Row& row)
+{
+    const QString eupMyeon = f.Value(EupMyeon);
+    const QString road = f.Value(Road);
+    row.dong = eupMyeon.isEmpty() ? road : eupMyeon + u' ' + road;
+    row.ri.clear();
+    const bool underground = f.Flag(Underground);
+    row.bldg = f.Value(DistrictBldgName);
+    const QString range = NumberRange(f.Number(BldgMain), f.Number(BldgSub), 0, 0);
+    row.bunji = underground && !range.isEmpty() ? QStringLiteral("지하 ") + range : range;
+}
+
+const Meaning kRoadRangeColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgFirstMain,
+                                     BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind};
+void BuildRoadRange(Fields& f, Row& row)
+{
+    const QString eupMyeon = f.Value(EupMyeon);
+    const QString road = f.Value(Road);
+    row.dong = eupMyeon.isEmpty() ? road : eupMyeon + u' ' + road;
+    row.ri.clear();
+    const bool underground = f.Flag(Underground);
+    row.bldg.clear();
+    QString range = NumberRange(f.Number(BldgFirstMain), f.Number(BldgFirstSub), f.Number(BldgLastMain),
+                                f.Number(BldgLastSub));
+    const QStringView kind = f.View(RangeKind);
+    if (kind.size() > 1 || (kind.size() == 1 && (kind[0] < u'0' || kind[0] > u'3')))
+        f.Fail(QString("%1 \"%2\" is not 0, 1, 2 or 3").arg(f.Name(RangeKind), kind));
+    else if (range.contains(QChar(0x223C)) && kind == u"1")
+        range += QStringLiteral(" (홀수)");
+    else if (range.contains(QChar(0x223C)) && kind == u"2")
+        range += QStringLiteral(" (짝수)");
+    row.bunji = underground && !range.isEmpty() ? QStringLiteral("지하 ") + range : range;
+}
+
+const Meaning kLotRangeColumns[] = {Zip, Province, District, EupMyeonDong, Ri, Mountain,
+                                    LotFirstMain, LotFirstSub, LotLastMain, LotLastSub};
+void BuildLotRange(Fields& f, Row& row)
+{
+    row.dong = f.Value(EupMyeonDong);
+    row.ri = f.Value(Ri);
+    row.bldg.clear();
+    const bool mountain = f.Flag(Mountain);
+    const QString range = NumberRange(f.Number(LotFirstMain), f.Number(LotFirstSub), f.Number(LotLastMain),
+                                      f.Number(LotLastSub));
+    row.bunji = mountain && !range.isEmpty() ? QStringLiteral("산 ") + range : range;
+}
+
+// BUNJI may also come as ST_BUNJI and ED_BUNJI (see SixDigitHasLots).
+const Meaning kSixDigitColumns[] = {Zip, Province, District, EupMyeonDong, Bunji};
+void BuildSixDigit(Fields& f, Row& row)
+{
+    row.dong = f.Value(EupMyeonDong);
+    row.ri = f.Value(Ri);
+    row.bldg = f.Value(Bldg);
+    if (f.Has(Bunji)) {
+        row.bunji = f.Value(Bunji);
+    } else {
+        const QString first = f.Value(BunjiFirst);
+        const QString last = f.Value(BunjiLast);
+        if (first.isEmpty() || last.isEmpty() || first == last)
+            row.bunji = first.isEmpty() ? last : first;
+        else
+            row.bunji = first + QChar(0x223C) + last;
+    }
+}
+
 struct LayoutColumns {
     Layout layout;
     std::vector<Meaning> required;
+    void (*build)(Fields&, Row&);
 };
+
+template <size_t N>
+std::vector<Meaning> List(const Meaning (&columns)[N])
+{
+    return std::vector<Meaning>(columns, columns + N);
+}
 
 // In the order they are tried: a layout wins when its header names every required column.
 const LayoutColumns kLayouts[] = {
-    {Layout::Building,
-     {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub, DistrictBldgName}},
-    {Layout::RoadRange,
-     {Zip, Province, District, EupMyeon, Road, Underground, BldgFirstMain, BldgFirstSub, BldgLastMain,
-      BldgLastSub, RangeKind}},
-    {Layout::LotRange,
-     {Zip, Province, District, EupMyeonDong, Ri, Mountain, LotFirstMain, LotFirstSub, LotLastMain,
-      LotLastSub}},
-    // BUNJI may also come as ST_BUNJI and ED_BUNJI (see SixDigitHasLots).
-    {Layout::SixDigit, {Zip, Province, District, EupMyeonDong, Bunji}},
+    {Layout::Building, List(kBuildingColumns), BuildBuilding},
+    {Layout::RoadRange, List(kRoadRangeColumns), BuildRoadRange},
+    {Layout::LotRange, List(kLotRangeColumns), BuildLotRange},
+    {Layout::SixDigit, List(kSixDigitColumns), BuildSixDigit},
 };
 
 int LineAt(QByteArrayView data, qsizetype offset)
 {
     return int(data.first(offset).count('\n')) + 1;
-}
-
-// Offset of the first byte that does not belong to well-formed UTF-8, or -1.
-qsizetype InvalidUtf8At(QByteArrayView data)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(data.data());
-    const qsizetype n = data.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        unsigned min;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            min = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + len > n)
-            return i;
-        unsigned cp = c & (0x3Fu >> (len - 1));
-        for (int k = 1; k < len; ++k) {
-            const unsigned t = s[i + k];
-            if ((t & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += len;
-    }
-    return -1;
 }
 
 // Byte offsets of the lines: the line starting at `from` ends before `to` (its '\n' and a
@@ -158,71 +190,6 @@ bool IsBlank(const QString& line)
 {
     const QString t = line.trimmed();
     return t.isEmpty() || t == QChar(0x1A);  // a DOS end-of-file mark
-}
-
-struct Parsed {
-    QStringList fields;
-    QString error;
-};
-
-// One line of delimited text; quoted fields may hold the separator and "" for a quote,
-// but not a line break (a directory never needs one, and so one stray quote spoils only
-// its own line).
-Parsed ParseLine(QStringView line, QChar sep)
-{
-    Parsed p;
-    QString field;
-    enum { Start, Plain, Quoted, AfterQuote } state = Start;
-    for (const QChar c : line) {
-        switch (state) {
-        case Start:
-            if (c == u'"') {
-                field.clear();  // blanks before an opening quote
-                state = Quoted;
-                break;
-            }
-            if (c == u' ' && c != sep) {
-                field += c;
-                break;
-            }
-            state = Plain;
-            [[fallthrough]];
-        case Plain:
-            if (c == sep) {
-                p.fields << field;
-                field.clear();
-                state = Start;
-            } else {
-                field += c;
-            }
-            break;
-        case Quoted:
-            if (c == u'"')
-                state = AfterQuote;
-            else
-                field += c;
-            break;
-        case AfterQuote:
-            if (c == u'"') {
-                field += c;
-                state = Quoted;
-            } else if (c == sep) {
-                p.fields << field;
-                field.clear();
-                state = Start;
-            } else if (c != u' ') {
-                p.error = "text after a closing quote";
-                return p;
-            }
-            break;
-        }
-    }
-    if (state == Quoted) {
-        p.error = "unterminated quoted field";
-        return p;
-    }
-    p.fields << field;
-    return p;
 }
 
 QString Normalised(const QString& name)
@@ -248,12 +215,14 @@ Header ReadHeader(const QString& line, QChar sep)
     Header h;
     h.sep = sep;
     h.index.fill(-1);
-    const Parsed p = ParseLine(line, sep);
-    if (!p.error.isEmpty()) {
-        h.error = "the header line: " + p.error;
+    Delimited::Reader reader(line, Delimited::Dialect::Strict(sep));
+    reader.Next();
+    if (reader.Error() != Delimited::Fault::None) {
+        h.error = QString("the header line: ") + Delimited::FaultText(reader.Error());
         return h;
     }
-    h.names = p.fields;
+    for (const QStringView f : reader.Fields())
+        h.names << f.toString();
     for (int i = 0; i < h.names.size(); ++i) {
         const QString name = h.names[i].trimmed();
         const Meaning m = MeaningOf(name);
@@ -347,30 +316,23 @@ QString NumberRange(int firstMain, int firstSub, int lastMain, int lastSub)
 File::File(QByteArrayView data) : data_(data)
 {
     index_.fill(-1);
-    if (data_.startsWith("\xFF\xFE") || data_.startsWith("\xFE\xFF"))
+    const Text::Detection detected = Text::DetectEncoding(data_);
+    if (detected.encoding == Text::Encoding::Utf16LE || detected.encoding == Text::Encoding::Utf16BE)
         throw EError("the file is UTF-16; save it as UTF-8 or CP949");
-    const bool bom = data_.startsWith("\xEF\xBB\xBF");
-    if (bom)
-        data_ = data_.sliced(3);
-    const qsizetype invalid = InvalidUtf8At(data_);
-    if (invalid < 0) {
-        encoding_ = bom ? QStringLiteral("UTF-8 with BOM") : QStringLiteral("UTF-8");
-    } else if (bom) {
-        throw EError(QString("line %1: not valid UTF-8, although the file starts with a UTF-8 BOM")
-                         .arg(LineAt(data_, invalid)));
-    } else {
-        auto cp949 = std::make_unique<LegacyDecoder>("CP949");
-        if (!cp949->Valid())
+    data_ = data_.sliced(detected.bom);
+    if (!detected.encoding) {
+        if (detected.bom > 0)
+            throw EError(QString("line %1: not valid UTF-8, although the file starts with a UTF-8 BOM")
+                             .arg(LineAt(data_, detected.utf8FaultAt)));
+        if (detected.cp949FaultAt == 0 && !LegacyDecoder("CP949").Valid())
             throw EError("cannot decode CP949 (iconv has no CP949 converter)");
-        const qsizetype badAt = cp949->Convert(data_, {});
-        if (badAt >= 0) {
-            throw EError(QString("neither valid UTF-8 (first fault on line %1) nor valid CP949 (first fault on line %2)")
-                             .arg(LineAt(data_, invalid))
-                             .arg(LineAt(data_, badAt)));
-        }
-        cp949_ = std::move(cp949);
-        encoding_ = QStringLiteral("CP949");
+        throw EError(QString("neither valid UTF-8 (first fault on line %1) nor valid CP949 (first fault on line %2)")
+                         .arg(LineAt(data_, detected.utf8FaultAt))
+                         .arg(LineAt(data_, detected.cp949FaultAt)));
     }
+    if (*detected.encoding == Text::Encoding::Cp949)
+        cp949_ = std::make_unique<LegacyDecoder>("CP949");
+    encoding_ = Text::EncodingName(*detected.encoding);
 
     // The first line that is not blank names the columns.
     qsizetype from = 0;
@@ -401,6 +363,7 @@ File::File(QByteArrayView data) : data_(data)
             if (missing.isEmpty() && h.error.isEmpty()) {
                 separator_ = sep;
                 layout_ = l.layout;
+                layoutIndex_ = int(&l - kLayouts);
                 index_ = h.index;
                 names_ = h.names;
                 fieldCount_ = int(h.names.size());
@@ -435,36 +398,69 @@ QString File::LineText(qsizetype from, qsizetype to) const
     return cp949_->Decode(bytes).value_or(QString());  // the whole file was found to be CP949
 }
 
-int File::ReadRows(const std::function<void(const ZipcodeRow&)>& accept,
+QStringView Fields::View(Meaning m) const
+{
+    return index_[m] < 0 ? QStringView() : fields_[size_t(index_[m])].trimmed();
+}
+
+QString Fields::Name(Meaning m) const { return names_[index_[m]].trimmed(); }
+
+void Fields::Fail(const QString& reason)
+{
+    if (why_.isEmpty())
+        why_ = reason;
+}
+
+int Fields::Number(Meaning m)
+{
+    const QStringView text = View(m);
+    const std::optional<int> n = NumberIn(text);
+    if (!n)
+        Fail(QString("%1 \"%2\" is not a number").arg(Name(m), text));
+    return n.value_or(0);
+}
+
+bool Fields::Flag(Meaning m)
+{
+    const QStringView text = View(m);
+    if (text.isEmpty() || text == u"0")
+        return false;
+    if (text == u"1")
+        return true;
+    Fail(QString("%1 \"%2\" is neither 0 nor 1").arg(Name(m), text));
+    return false;
+}
+
+namespace {
+
+// The zone code as the directory keeps it: five digits, or NNN-NNN in the six-digit layout
+// (which also takes NNNNNN and five digits).
+QString ZipcodeOf(Fields& f, Layout layout)
+{
+    QString zip = f.Value(Zip);
+    if (zip.isEmpty()) {
+        f.Fail("empty zipcode");
+    } else if (layout != Layout::SixDigit) {
+        if (zip.size() != 5 || !AllDigits(zip, 0, 5))
+            f.Fail(QString("malformed zipcode \"%1\" (expected five digits)").arg(zip));
+    } else if (zip.size() == 7 && AllDigits(zip, 0, 3) && zip[3] == u'-' && AllDigits(zip, 4, 3)) {
+    } else if (zip.size() == 6 && AllDigits(zip, 0, 6)) {
+        zip.insert(3, u'-');
+    } else if (!(zip.size() == 5 && AllDigits(zip, 0, 5))) {
+        f.Fail(QString("malformed zipcode \"%1\" (expected NNNNN or NNN-NNN)").arg(zip));
+    }
+    return zip;
+}
+
+}  // namespace
+
+int File::ReadRows(const std::function<void(const Row&)>& accept,
                    const std::function<void(int line, const QString& reason)>& reject) const
 {
+    const LayoutColumns& layout = kLayouts[layoutIndex_];
     int read = 0;
     int line = headerLine_;
-    ZipcodeRow row;
-    // The fields are views into the line, or into the unquoted texts of a line with quotes.
-    std::vector<QStringView> fields;
-    QStringList unquoted;
-    auto view = [&](Meaning m) { return index_[m] < 0 ? QStringView() : fields[size_t(index_[m])].trimmed(); };
-    auto value = [&](Meaning m) { return view(m).toString(); };
-    // A number column's value; the reason goes to `why` when it is not a number.
-    auto number = [&](Meaning m, QString& why) {
-        const QStringView text = view(m);
-        const std::optional<int> n = NumberIn(text);
-        if (!n && why.isEmpty())
-            why = QString("%1 \"%2\" is not a number").arg(names_[index_[m]].trimmed(), text);
-        return n.value_or(0);
-    };
-    // A column that holds 0 or 1 (empty: 0).
-    auto flag = [&](Meaning m, QString& why) {
-        const QStringView text = view(m);
-        if (text.isEmpty() || text == u"0")
-            return false;
-        if (text == u"1")
-            return true;
-        if (why.isEmpty())
-            why = QString("%1 \"%2\" is neither 0 nor 1").arg(names_[index_[m]].trimmed(), text);
-        return false;
-    };
+    Row row;
     for (qsizetype from = headerEnd_; from < data_.size();) {
         const qsizetype end = LineEnd(data_, from);
         const QString text = LineText(from, end);
@@ -473,22 +469,13 @@ int File::ReadRows(const std::function<void(const ZipcodeRow&)>& accept,
         if (IsBlank(text))
             continue;
         ++read;
-        fields.clear();
-        if (!text.contains(u'"')) {
-            QStringView rest(text);
-            for (qsizetype bar; (bar = rest.indexOf(separator_)) >= 0; rest = rest.sliced(bar + 1))
-                fields.push_back(rest.first(bar));
-            fields.push_back(rest);
-        } else {
-            Parsed p = ParseLine(text, separator_);
-            if (!p.error.isEmpty()) {
-                reject(line, p.error);
-                continue;
-            }
-            unquoted = std::move(p.fields);
-            for (const QString& f : unquoted)
-                fields.push_back(f);
+        Delimited::Reader reader(text, Delimited::Dialect::Strict(separator_));
+        reader.Next();
+        if (reader.Error() != Delimited::Fault::None) {
+            reject(line, Delimited::FaultText(reader.Error()));
+            continue;
         }
+        const std::vector<QStringView>& fields = reader.Fields();
         bool extraText = false;
         for (size_t f = size_t(fieldCount_); f < fields.size(); ++f)
             extraText = extraText || !fields[f].trimmed().isEmpty();
@@ -496,82 +483,13 @@ int File::ReadRows(const std::function<void(const ZipcodeRow&)>& accept,
             reject(line, QString("wrong field count (expected %1, found %2)").arg(fieldCount_).arg(fields.size()));
             continue;
         }
-
-        QString why;
-        row.zipcode = value(Zip);
-        if (row.zipcode.isEmpty()) {
-            why = "empty zipcode";
-        } else if (layout_ != Layout::SixDigit) {
-            if (row.zipcode.size() != 5 || !AllDigits(row.zipcode, 0, 5))
-                why = QString("malformed zipcode \"%1\" (expected five digits)").arg(row.zipcode);
-        } else if (row.zipcode.size() == 7 && AllDigits(row.zipcode, 0, 3) && row.zipcode[3] == u'-' &&
-                   AllDigits(row.zipcode, 4, 3)) {
-        } else if (row.zipcode.size() == 6 && AllDigits(row.zipcode, 0, 6)) {
-            row.zipcode.insert(3, u'-');
-        } else if (!(row.zipcode.size() == 5 && AllDigits(row.zipcode, 0, 5))) {
-            why = QString("malformed zipcode \"%1\" (expected NNNNN or NNN-NNN)").arg(row.zipcode);
-        }
-        row.sido = value(Province);
-        row.gugun = value(District);
-
-        switch (layout_) {
-        case Layout::SixDigit: {
-            row.dong = value(EupMyeonDong);
-            row.ri = value(Ri);
-            row.bldg = value(Bldg);
-            if (index_[Bunji] >= 0) {
-                row.bunji = value(Bunji);
-            } else {
-                const QString first = value(BunjiFirst);
-                const QString last = value(BunjiLast);
-                if (first.isEmpty() || last.isEmpty() || first == last)
-                    row.bunji = first.isEmpty() ? last : first;
-                else
-                    row.bunji = first + QChar(0x223C) + last;
-            }
-            break;
-        }
-        case Layout::LotRange: {
-            row.dong = value(EupMyeonDong);
-            row.ri = value(Ri);
-            row.bldg.clear();
-            const bool mountain = flag(Mountain, why);
-            const QString range = NumberRange(number(LotFirstMain, why), number(LotFirstSub, why),
-                                              number(LotLastMain, why), number(LotLastSub, why));
-            row.bunji = mountain && !range.isEmpty() ? QStringLiteral("산 ") + range : range;
-            break;
-        }
-        case Layout::RoadRange:
-        case Layout::Building: {
-            const QString eupMyeon = value(EupMyeon);
-            const QString road = value(Road);
-            row.dong = eupMyeon.isEmpty() ? road : eupMyeon + u' ' + road;
-            row.ri.clear();
-            const bool underground = flag(Underground, why);
-            QString range;
-            if (layout_ == Layout::Building) {
-                row.bldg = value(DistrictBldgName);
-                range = NumberRange(number(BldgMain, why), number(BldgSub, why), 0, 0);
-            } else {
-                row.bldg.clear();
-                range = NumberRange(number(BldgFirstMain, why), number(BldgFirstSub, why),
-                                    number(BldgLastMain, why), number(BldgLastSub, why));
-                const QStringView kind = view(RangeKind);
-                if (kind.size() > 1 || (kind.size() == 1 && (kind[0] < u'0' || kind[0] > u'3'))) {
-                    if (why.isEmpty())
-                        why = QString("%1 \"%2\" is not 0, 1, 2 or 3").arg(names_[index_[RangeKind]].trimmed(), kind);
-                } else if (range.contains(QChar(0x223C)) && kind == u"1") {
-                    range += QStringLiteral(" (홀수)");
-                } else if (range.contains(QChar(0x223C)) && kind == u"2") {
-                    range += QStringLiteral(" (짝수)");
-                }
-            }
-            row.bunji = underground && !range.isEmpty() ? QStringLiteral("지하 ") + range : range;
-            break;
-        }
-        }
-        if (!why.isEmpty()) {
-            reject(line, why);
+        Fields f(fields, index_, names_);
+        row.zipcode = ZipcodeOf(f, layout_);
+        row.sido = f.Value(Province);
+        row.gugun = f.Value(District);
+        layout.build(f, row);
+        if (!f.Why().isEmpty()) {
+            reject(line, f.Why());
             continue;
         }
         accept(row);

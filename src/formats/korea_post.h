@@ -1,15 +1,15 @@
 #pragma once
-// Postal code directory files as Korea Post publishes them, read into ZipcodeRow values:
+// Postal code directory files as Korea Post publishes them, read into the directory's rows:
 // the five-digit road-name range, lot-number range and full building files, and the older
 // six-digit layout. Only text work: reading bytes that the caller holds, nothing is written.
 //
 // A file is one header line naming the columns, then one row per line; separated by '|', tabs
 // or commas (told from the header); fields optionally in double quotes; UTF-8 with or without
 // a BOM, or CP949 (a file that is not valid UTF-8); CRLF or LF. Columns are found by meaning:
-// each has a table of the spellings that releases and exporters have used.
-#include "store/errors.h"
-#include "store/legacy_text.h"
-#include "store/zipcode_directory.h"
+// each has a table of the spellings that releases and exporters have used. Each layout is a
+// table of the columns it needs beside the one function that builds a row from them.
+#include "error.h"
+#include "formats/text_decoder.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -17,8 +17,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace PostalSource {
+
+// One row of the directory, as the zipcode table holds it.
+struct Row {
+    QString zipcode, sido, gugun, dong, ri, bldg, bunji;
+};
 
 enum class Layout { Building, RoadRange, LotRange, SixDigit };
 QString LayoutName(Layout layout);  // "road-name range" ...
@@ -39,6 +45,29 @@ enum Meaning {
 // The meaning of a header name, or MeaningCount when it is none known.
 Meaning MeaningOf(const QString& headerName);
 
+// The fields of one data line, by meaning; a row builder reads them. Problems with a value
+// go to the first reason kept (later ones are dropped: one reason per line).
+class Fields {
+public:
+    Fields(const std::vector<QStringView>& fields, const std::array<int, MeaningCount>& index,
+           const QStringList& names)
+        : fields_(fields), index_(index), names_(names) {}
+    QStringView View(Meaning m) const;   // trimmed; empty when the column is absent
+    QString Value(Meaning m) const { return View(m).toString(); }
+    bool Has(Meaning m) const { return index_[m] >= 0; }
+    int Number(Meaning m);               // a number column; empty reads as 0
+    bool Flag(Meaning m);                // a column of 0 or 1; empty reads as 0
+    void Fail(const QString& reason);    // keeps the first reason
+    const QString& Why() const { return why_; }
+    QString Name(Meaning m) const;       // the column's header name
+
+private:
+    const std::vector<QStringView>& fields_;
+    const std::array<int, MeaningCount>& index_;
+    const QStringList& names_;
+    QString why_;
+};
+
 // One directory file held in memory by the caller for as long as this object lives.
 // The constructor reads the encoding and the header; it throws EError with the reason
 // (and the line) when the file cannot be read as a directory file at all.
@@ -57,7 +86,7 @@ public:
     // Reads every data line after the header: each row that can be read goes to `accept`, as
     // the seven directory values; each that cannot goes to `reject` with its line number and
     // the reason. Blank lines are not rows. Returns the number of rows read.
-    int ReadRows(const std::function<void(const ZipcodeRow&)>& accept,
+    int ReadRows(const std::function<void(const Row&)>& accept,
                  const std::function<void(int line, const QString& reason)>& reject) const;
 
 private:
@@ -70,6 +99,7 @@ private:
     std::unique_ptr<LegacyDecoder> cp949_;  // set when the lines are CP949
     QChar separator_;
     Layout layout_ = Layout::SixDigit;
+    int layoutIndex_ = 0;
     int fieldCount_ = 0;
     std::array<int, MeaningCount> index_{};  // field index per meaning, -1: absent
     QStringList names_;                      // the header's names, by field index

@@ -1,8 +1,9 @@
 #pragma once
-// Contacts in and out of the address book: vCard (2.1, 3.0, 4.0) and CSV files read into the
-// seven values of an entry, and the book written as vCard 3.0 or as CSV for Excel.
-// Used by the command-line tool and by the main window alike.
-#include "store/address_store.h"
+// Contacts files: vCard (2.1, 3.0, 4.0) and CSV files read into the seven values of an entry,
+// and entries written as vCard 3.0 or as CSV for Excel. What a file is is told from its content.
+// Nothing here knows the address book: importing into it and exporting from it is
+// exchange/contacts_exchange.h.
+#include "formats/contact_values.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +12,7 @@
 
 namespace Contacts {
 
-// Why a file, a card or a row was not taken.
+// Why a file, a card or a row was not taken (or, for NotAProperty, what was skipped).
 enum class Fault {
     Unreadable,       // the file cannot be opened or read; detail: the system's reason
     NotText,          // neither UTF-8 nor CP949, or UTF-16
@@ -19,7 +20,7 @@ enum class Fault {
     UnclosedQuote,    // a CSV field whose quote is never closed
     CardNotEnded,     // BEGIN:VCARD without its END:VCARD
     OutsideCard,      // text in a vCard file that belongs to no card
-    NotAProperty,     // a line inside a card without NAME:VALUE
+    NotAProperty,     // a line inside a card without NAME:VALUE: skipped, the card kept
     BadEncoding,      // quoted-printable or charset that cannot be decoded; detail names it
     NoNameNoNumber,   // nothing to make an entry of
 };
@@ -36,16 +37,17 @@ QString RejectLine(const Reject& r);    // "file:line: reason[: detail]"
 QString RejectLineKorean(const Reject& r);
 
 struct Record {
-    AddressEntry entry;  // num unused
+    ContactValues entry;
     int line = 0;
 };
 
 struct FileResult {
     QString file;
     QString kind;       // "vCard" or "CSV"
-    QString encoding;   // "UTF-8", "UTF-8 with BOM", "CP949"
+    QString encoding;   // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
     std::vector<Record> records;
     std::vector<Reject> rejects;
+    std::vector<Reject> warnings;  // lines skipped in cards that were read all the same
     int Read() const { return int(records.size() + rejects.size()); }
 };
 
@@ -54,34 +56,17 @@ struct FileResult {
 FileResult ReadFile(const QString& path);
 // The same for bytes already in memory (name is used in the rejects).
 FileResult ReadBytes(QByteArray bytes, const QString& name);
+// Adds a record read from a card or row, or the reject when it holds no name (nor organisation)
+// and no telephone number.
+void TakeRecord(FileResult& result, ContactValues entry, int line);
 
-// The book's entries as vCard 3.0 in UTF-8, and as CSV in UTF-8 with a BOM and Korean headers.
-QByteArray WriteVCard(const AddressList& entries);
-QByteArray WriteCsv(const AddressList& entries);
-
-struct ImportReport {
-    std::vector<FileResult> files;
-    std::vector<Reject> rejects;   // of every file, in order
-    int read = 0;                  // cards and rows met, rejected ones included
-    int added = 0;                 // with a dry run: that would be added
-    int duplicates = 0;
-    bool dryRun = false;
-    int Rejected() const { return int(rejects.size()); }
-};
-
-// Reads every file and adds what they hold to the book at DatabasePath() in one transaction,
-// skipping duplicates. A category, when given, becomes the unit of every entry.
-ImportReport Import(const QStringList& files, const std::optional<QString>& category, bool dryRun);
-// The report's last line: read, added, skipped as duplicates, rejected.
-QString ReportTotals(const ImportReport& report);
-// The summary the program shows: totals, then the first rejects.
-QString ReportSummaryKorean(const ImportReport& report);
+// Entries as vCard 3.0 in UTF-8 (see VCard::NewCard), and as CSV in UTF-8 with a BOM and
+// Korean headers.
+QByteArray WriteVCard(const std::vector<ContactValues>& entries);
+QByteArray WriteCsv(const std::vector<ContactValues>& entries);
 
 enum class Format { VCard, Csv };
 // Format by the file name's extension (.vcf/.vcard, .csv/.txt); nullopt when neither.
 std::optional<Format> FormatOf(const QString& path);
-// Writes every entry of the book at DatabasePath() into out (replaced only once it is complete).
-// Refuses a target that is a database. Returns the number of entries written.
-int Export(Format format, const QString& out);
 
 }  // namespace Contacts

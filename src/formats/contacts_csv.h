@@ -1,0 +1,13 @@
+#pragma once
+// Contacts sheets: CSV and tab-separated files of Google (both layouts), Outlook (English and
+// Korean), Naver and plain Korean Excel sheets, their columns told by their headers; and the
+// book written as CSV for Excel (UTF-8 with a BOM, Korean headers).
+#include "formats/contacts_file.h"
+
+namespace Contacts {
+
+// Reads the records of text (a whole decoded file) into result.
+void ReadCsv(const QString& text, FileResult& result);
+QByteArray WriteCsv(const std::vector<ContactValues>& entries);
+
+}  // namespace Contacts

@@ -1,0 +1,108 @@
+#pragma once
+// vCard files (2.1, 3.0, 4.0) as a model that keeps every property as it came.
+//
+// A Card is its properties in file order, each with its group ("item1"), name, parameters and
+// value as written. Nothing is interpreted on reading, so writing a card back gives the same
+// bytes for every property that was not changed: EMAIL, PHOTO, X-ABLabel, item groups and
+// whatever a later program adds all survive. Mapping a card to the address book's values and
+// patching it from them is vcard_contact.h; this file knows no address book.
+//
+// Reading works on bytes: lines end at CR LF, LF, a lone CR or CR CR LF; folded lines (a line
+// starting with a blank or tab) and quoted-printable soft breaks ('=' at a line's end) are
+// joined before anything is decoded, so a fold inside a multi-byte character does no harm.
+// Each value is decoded on its own, by its ENCODING and CHARSET parameters.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace VCard {
+
+struct Parameter {
+    QByteArray name;   // as written; empty for a 2.1 bare parameter such as CELL in TEL;CELL:
+    QByteArray value;  // as written, quotes included ("cell,voice"); for a bare one, the word
+};
+
+class Property {
+public:
+    QByteArray group;  // "item1" of item1.TEL, as written; empty when none
+    QByteArray name;   // "TEL", as written; empty for a line that was not NAME:VALUE (kept as it came)
+    std::vector<Parameter> parameters;
+    QByteArray value;  // as written after unfolding: still quoted-printable or base64, escapes kept
+    int line = 0;      // 1-based line in the file where it starts (0: made by the program)
+
+    bool Is(const char* propertyName) const;  // name compared without letter case
+    // The value's transfer encoding (QUOTED-PRINTABLE, B, BASE64, ...) and character set, upper
+    // case; empty when not declared.
+    QByteArray Encoding() const;
+    QByteArray Charset() const;
+    // TYPE values and 2.1 bare parameters, in lower case: "cell", "voice", "pref", ...
+    QStringList Types() const;
+    bool IsUri() const;  // VALUE=uri
+    // The first value of a parameter, quotes removed; none when absent.
+    std::optional<QByteArray> Param(QByteArrayView paramName) const;
+
+    // The value as text: transfer encoding and character set undone, vCard escapes (\, \; \n)
+    // still in. None when it cannot be decoded.
+    std::optional<QString> Text() const;
+    // Replaces the value by text, which must already carry its escapes (see Escape). A value
+    // that was quoted-printable stays so (in UTF-8); base64 is dropped for plain UTF-8 text;
+    // a declared non-UTF-8 character set becomes UTF-8.
+    void SetText(const QString& text);
+
+    // The bytes as they were in the file (folds and line end included); empty once the
+    // property was changed or when the program made it.
+    const QByteArray& Source() const { return source_; }
+    void Touch() { source_.clear(); }  // call after changing a field directly
+
+private:
+    friend class Reader;
+    QByteArray source_;
+    bool cp949_ = false;  // 8-bit text without a declared character set is CP949 (the file was)
+};
+
+struct Card {
+    int line = 0;  // the line of BEGIN:VCARD
+    std::vector<Property> properties;
+    QByteArray begin, end;  // the BEGIN and END lines as they came (empty: written as standard)
+
+    QByteArray Version() const;  // "2.1", "3.0", "4.0"; empty when the card names none
+    // The first property of that name (without letter case), or null.
+    const Property* Find(const char* propertyName) const;
+    Property* Find(const char* propertyName);
+};
+
+// What a reading met besides cards. A line that is not NAME:VALUE is only a warning: it is kept
+// in its card (a property with an empty name), and the card is read.
+struct Issue {
+    enum Kind { OutsideCard, CardNotEnded, NotAProperty };
+    Kind kind;
+    int line;
+};
+
+struct Document {
+    std::vector<Card> cards;
+    std::vector<Issue> issues;  // in line order
+    QString encoding;           // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
+};
+
+// True when a line of the bytes is BEGIN:VCARD (blanks and letter case aside).
+bool LooksLikeVCard(QByteArrayView bytes);
+// Reads every card. None when the bytes are not text (UTF-16 with a BOM, UTF-8, or 8-bit CP949).
+std::optional<Document> Read(QByteArrayView bytes);
+
+// A card as bytes: unchanged properties as they came, the others written from their fields,
+// folded after 75 octets without cutting a character. New lines end in CR LF.
+QByteArray Write(const Card& card);
+// One property as a content line with its CR LF (folded).
+QByteArray WriteProperty(const Property& property);
+
+// Text escapes of vCard values: \ , ; and line breaks escaped; and split at an unescaped
+// separator with the escapes undone in each part.
+QString Escape(const QString& text);
+QStringList SplitEscaped(const QString& value, QChar separator);
+QString Unescape(const QString& value);  // all escapes undone, nothing split
+
+}  // namespace VCard

@@ -1,0 +1,295 @@
+#include "formats/vcard_contact.h"
+
+#include <algorithm>
+#include <map>
+
+namespace VCard {
+
+namespace {
+
+using namespace Contacts;
+
+// Where each of the seven values was read from: indices into the card's properties (-1: none).
+struct Sources {
+    int fn = -1, n = -1, tel = -1, cell = -1, adr = -1, category = -1;
+    int categoryPart = 0;  // which of the comma-separated categories
+};
+
+QString GroupKey(const Property& p) { return QString::fromUtf8(p.group).toLower(); }
+
+// " 내선 " is how a Korean writes an extension; a tel: URI writes it ";ext=".
+const QString kExtension = QStringLiteral(" 내선 ");
+
+// A telephone number of a TEL value: the tel: URI's scheme and parameters dropped, its
+// extension kept readable.
+QString NumberOf(const Property& p, const QString& text)
+{
+    QString number = Unescape(text);
+    if (!p.IsUri() && !number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        return number;
+    if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        number = number.mid(4);
+    const QStringList parts = number.split(QLatin1Char(';'));
+    number = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].startsWith(QLatin1String("ext="), Qt::CaseInsensitive) && parts[i].size() > 4)
+            number += kExtension + parts[i].mid(4);
+    return number;
+}
+
+// The other way: a number as a tel: URI.
+QString TelUri(const QString& number)
+{
+    QString n = number;
+    QString ext;
+    const qsizetype at = n.indexOf(kExtension);
+    if (at >= 0) {
+        ext = n.mid(at + kExtension.size()).trimmed();
+        n = n.left(at);
+    }
+    n = n.trimmed();
+    n.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return QStringLiteral("tel:") + n + (ext.isEmpty() ? QString() : QStringLiteral(";ext=") + ext);
+}
+
+bool IsCategoryProperty(const Property& p) { return p.Is("CATEGORIES") || p.Is("X-GROUP-MEMBERSHIP"); }
+
+Mapped Map(const Card& card, Sources& from)
+{
+    Mapped m;
+    // Apple's labels of grouped properties: item2.X-ABLabel:_$!<Mobile>!$_ names item2.TEL.
+    std::map<QString, QString> labels;
+    for (const Property& p : card.properties)
+        if (p.Is("X-ABLABEL") && !p.group.isEmpty())
+            if (auto text = p.Text())
+                labels[GroupKey(p)] = *text;
+
+    ContactValues& e = m.values;
+    QString fn, family, given, org;
+    bool haveFn = false, haveN = false, haveOrg = false, haveAdr = false, haveCategory = false;
+    Phones phones;
+    for (int index = 0; index < int(card.properties.size()); ++index) {
+        const Property& p = card.properties[size_t(index)];
+        const bool optional = p.Is("ORG") || p.Is("X-GROUP-MEMBERSHIP");
+        const bool wanted = p.Is("FN") || p.Is("N") || p.Is("TEL") || p.Is("ADR") || p.Is("CATEGORIES") || optional;
+        if (!wanted)
+            continue;
+        const std::optional<QString> text = p.Text();
+        if (!text) {
+            if (optional)
+                continue;  // read for the first time by this version: never a reason to refuse a card
+            m.undecodable = &p;
+            return m;
+        }
+        if (p.Is("FN") && !haveFn) {
+            fn = Unescape(*text);
+            haveFn = !fn.isEmpty();
+            if (haveFn)
+                from.fn = index;
+        } else if (p.Is("N") && !haveN) {
+            const QStringList parts = SplitEscaped(*text, QLatin1Char(';'));
+            family = parts.value(0);
+            given = parts.value(1);
+            haveN = true;
+            from.n = index;
+        } else if (p.Is("ORG") && !haveOrg) {
+            QStringList parts;
+            for (const QString& part : SplitEscaped(*text, QLatin1Char(';')))
+                if (!part.trimmed().isEmpty())
+                    parts << part.trimmed();
+            org = parts.join(QLatin1Char(' '));
+            haveOrg = !org.isEmpty();
+        } else if (p.Is("TEL")) {
+            const QString number = NumberOf(p, *text);
+            const QStringList types = p.Types();
+            const auto label = labels.find(GroupKey(p));
+            const bool labelled = !p.group.isEmpty() && label != labels.end();
+            const bool mobile = types.contains(QLatin1String("cell")) || types.contains(QLatin1String("mobile")) ||
+                                types.contains(QLatin1String("iphone")) ||
+                                (labelled && IsMobileLabel(label->second));
+            const bool fax = !mobile && (types.contains(QLatin1String("fax")) ||
+                                         types.contains(QLatin1String("pager")) ||
+                                         (labelled && IsFaxLabel(label->second)));
+            phones.Add(number, mobile, fax, index);
+        } else if (p.Is("ADR") && !haveAdr) {
+            const QStringList parts = SplitEscaped(*text, QLatin1Char(';'));
+            const QString extended = parts.value(1), street = parts.value(2), locality = parts.value(3),
+                          region = parts.value(4), code = parts.value(5);
+            if (extended.isEmpty() && street.isEmpty() && locality.isEmpty() && region.isEmpty() && code.isEmpty())
+                continue;
+            e.zip = code;
+            e.address1 = JoinAddress(region, locality, street);
+            e.address2 = extended;
+            haveAdr = true;
+            from.adr = index;
+        } else if (IsCategoryProperty(p) && !haveCategory) {
+            const QStringList categories = SplitEscaped(*text, QLatin1Char(','));
+            for (int c = 0; c < int(categories.size()); ++c) {
+                const QString category = categories[c].trimmed();
+                if (!category.isEmpty() && !IsSystemGroup(category)) {
+                    e.unit = p.Is("CATEGORIES") ? categories[c] : category;
+                    haveCategory = true;
+                    from.category = index;
+                    from.categoryPart = c;
+                    break;
+                }
+            }
+        }
+    }
+    e.name = haveFn ? fn : JoinName(family, given);
+    if (e.name.trimmed().isEmpty() && haveOrg)
+        e.name = org;  // a company's card
+    e.cell = phones.cell;
+    e.tel = phones.Tel();
+    from.cell = phones.cellFrom;
+    from.tel = phones.TelFrom();
+    return m;
+}
+
+Property NewProperty(const char* name, std::vector<Parameter> parameters, const QString& text)
+{
+    Property p;
+    p.name = name;
+    p.parameters = std::move(parameters);
+    p.value = text.toUtf8();
+    return p;
+}
+
+QString JoinEscaped(const QStringList& parts, QChar separator)
+{
+    QStringList escaped;
+    for (const QString& part : parts)
+        escaped << Escape(part);
+    return escaped.join(separator);
+}
+
+void SetNumber(Property& p, const QString& number)
+{
+    const std::optional<QString> old = p.Text();
+    const bool uri = p.IsUri() || (old && old->startsWith(QLatin1String("tel:"), Qt::CaseInsensitive));
+    p.SetText(uri ? TelUri(number) : Escape(number));
+}
+
+}  // namespace
+
+Mapped ValuesOf(const Card& card)
+{
+    Sources from;
+    return Map(card, from);
+}
+
+void Patch(Card& card, const ContactValues& values)
+{
+    Sources from;
+    const Mapped mapped = Map(card, from);
+    const ContactValues& old = mapped.values;
+    if (old == values)
+        return;
+    const bool v21 = card.Version() == "2.1";
+    std::vector<int> removed;  // indices of properties to drop, removed at the end
+    std::vector<Property> added;
+
+    if (values.name != old.name) {
+        const QString name = Escape(values.name);
+        Property* fn = from.fn >= 0 ? &card.properties[size_t(from.fn)] : card.Find("FN");
+        Property* n = from.n >= 0 ? &card.properties[size_t(from.n)] : card.Find("N");
+        if (n) {
+            QStringList parts = SplitEscaped(n->Text().value_or(QString()), QLatin1Char(';'));
+            while (parts.size() < 5)
+                parts << QString();
+            parts[0] = values.name;
+            parts[1].clear();
+            parts[2].clear();
+            n->SetText(JoinEscaped(parts, QLatin1Char(';')));
+        } else if (card.Version() != "4.0") {
+            added.push_back(NewProperty("N", {}, name + QStringLiteral(";;;;")));
+        }
+        if (fn)
+            fn->SetText(name);
+        else
+            added.push_back(NewProperty("FN", {}, name));
+    }
+
+    auto patchNumber = [&](const QString& now, const QString& before, int index, const char* type) {
+        if (now == before)
+            return;
+        if (index >= 0) {
+            if (now.isEmpty())
+                removed.push_back(index);
+            else
+                SetNumber(card.properties[size_t(index)], now);
+        } else if (!now.isEmpty()) {
+            added.push_back(v21 ? NewProperty("TEL", {{QByteArray(), type}}, Escape(now))
+                                : NewProperty("TEL", {{"TYPE", type}}, Escape(now)));
+        }
+    };
+    patchNumber(values.cell, old.cell, from.cell, "CELL");
+    patchNumber(values.tel, old.tel, from.tel, "VOICE");
+
+    if (values.zip != old.zip || values.address1 != old.address1 || values.address2 != old.address2) {
+        if (from.adr >= 0) {
+            Property& adr = card.properties[size_t(from.adr)];
+            QStringList parts = SplitEscaped(adr.Text().value_or(QString()), QLatin1Char(';'));
+            while (parts.size() < 7)
+                parts << QString();
+            if (values.address1 != old.address1) {
+                parts[2] = values.address1;
+                parts[3].clear();
+                parts[4].clear();
+            }
+            if (values.address2 != old.address2)
+                parts[1] = values.address2;
+            if (values.zip != old.zip)
+                parts[5] = values.zip;
+            bool empty = true;
+            for (const QString& part : parts)
+                empty = empty && part.isEmpty();
+            if (empty)
+                removed.push_back(from.adr);
+            else
+                adr.SetText(JoinEscaped(parts, QLatin1Char(';')));
+        } else if (!values.zip.isEmpty() || !values.address1.isEmpty() || !values.address2.isEmpty()) {
+            const QString text = QLatin1Char(';') + Escape(values.address2) + QLatin1Char(';') +
+                                 Escape(values.address1) + QStringLiteral(";;;") + Escape(values.zip) +
+                                 QLatin1Char(';');
+            added.push_back(v21 ? NewProperty("ADR", {{QByteArray(), "HOME"}}, text)
+                                : NewProperty("ADR", {{"TYPE", "HOME"}}, text));
+        }
+    }
+
+    if (values.unit != old.unit) {
+        if (from.category >= 0) {
+            Property& p = card.properties[size_t(from.category)];
+            QStringList parts = SplitEscaped(p.Text().value_or(QString()), QLatin1Char(','));
+            if (values.unit.isEmpty())
+                parts.removeAt(from.categoryPart);
+            else
+                parts[from.categoryPart] = values.unit;
+            if (parts.isEmpty())
+                removed.push_back(from.category);
+            else
+                p.SetText(JoinEscaped(parts, QLatin1Char(',')));
+        } else if (!values.unit.isEmpty()) {
+            added.push_back(NewProperty("CATEGORIES", {}, Escape(values.unit)));
+        }
+    }
+
+    std::sort(removed.begin(), removed.end());
+    for (auto r = removed.rbegin(); r != removed.rend(); ++r)
+        card.properties.erase(card.properties.begin() + *r);
+    for (Property& p : added)
+        card.properties.push_back(std::move(p));
+}
+
+Card NewCard(const ContactValues& values)
+{
+    Card card;
+    card.properties.push_back(NewProperty("VERSION", {}, QStringLiteral("3.0")));
+    const QString name = Escape(values.name);
+    card.properties.push_back(NewProperty("N", {}, name + QStringLiteral(";;;;")));
+    card.properties.push_back(NewProperty("FN", {}, name));
+    Patch(card, values);  // the name is in place: the rest is added in the order above
+    return card;
+}
+
+}  // namespace VCard
