@@ -2,6 +2,7 @@
 
 #include "store/file_replacement.h"
 #include "store/paths.h"
+#include "store/search_match.h"
 #include "store/sqlite_layer.h"
 
 #include <QFileInfo>
@@ -130,12 +131,43 @@ AddressList SearchEntries(const std::optional<QString>& category, SearchField fi
 {
     const QString pattern = QStringLiteral("%") + keyword + QStringLiteral("%");
     const QString column = SearchFieldColumn(field);
-    if (category)
-        return ReadList(QStringLiteral("select * from ADDRESS_LIST where unit='?' and ") + column +
-                            QStringLiteral(" like \"?\""),
-                        {*category, pattern});
-    return ReadList(QStringLiteral("select * from ADDRESS_LIST where ") + column + QStringLiteral(" like \"?\""),
-                    {pattern});
+    QString sql = QStringLiteral("select * from ADDRESS_LIST where ");
+    QVariantList values;
+    if (category) {
+        sql += QStringLiteral("unit='?' and ");
+        values << *category;
+    }
+    const QString like = column + QStringLiteral(" like \"?\"");
+    values << pattern;
+
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    // A keyword of initial consonants in a name or an address line also finds the texts whose
+    // syllables begin with them, in the same statement: LIKE's rows are kept by the "or".
+    if ((field == SearchField::name || field == SearchField::address1) && SearchMatch::HasInitialConsonant(keyword)) {
+        SearchMatch::Initials initials;
+        db.RegisterFunction("initials_match", 2, [&initials](const std::string_view* a, int) {
+            return std::int64_t(a[0].data() && initials(a[0], a[1]));
+        });
+        const QString condition = like + QStringLiteral(" or initials_match(") + column + QStringLiteral(",'?')");
+        sql += category ? QStringLiteral("(") + condition + QStringLiteral(")") : condition;
+        values << keyword;
+        return AddressList(db.Query(sql, values));
+    }
+    // A keyword of a number's digits finds what LIKE finds, in LIKE's order, and after those
+    // the entries whose number holds the same digits written another way.
+    const std::string digits = field == SearchField::tel || field == SearchField::cell
+        ? SearchMatch::NumberDigits(keyword) : std::string();
+    TSQLiteTable rows = db.Query(sql + like, values);
+    if (!digits.empty()) {
+        db.RegisterFunction("digits_match", 2, [](const std::string_view* a, int) {
+            return std::int64_t(a[0].data() && SearchMatch::HasDigits(a[0], a[1]));
+        });
+        values << QString::fromLatin1(digits.data(), qsizetype(digits.size()));
+        rows.Append(db.Query(sql + QStringLiteral("not ") + like + QStringLiteral(" and digits_match(") + column +
+                                 QStringLiteral(",'?')"),
+                             values));
+    }
+    return AddressList(std::move(rows));
 }
 
 QStringList ListCategories()

@@ -197,6 +197,27 @@ QString TSQLiteTable::Text(int row, int column) const
     return QString::fromUtf8(u.data(), qsizetype(u.size()));
 }
 
+void TSQLiteTable::Append(TSQLiteTable&& more)
+{
+    if (more.RowCount() == 0)
+        return;
+    if (RowCount() == 0) {
+        const int current = current_;
+        *this = std::move(more);
+        current_ = current;
+        return;
+    }
+    if (more.names_ != names_)
+        throw SQLiteError(SQLiteFailure::UnknownField, more.names_.join(QLatin1Char(',')));
+    if (size_t(bytes_.size()) + size_t(more.bytes_.size()) > std::numeric_limits<std::uint32_t>::max())
+        throw SQLiteError(SQLiteFailure::TooLarge);
+    const auto offset = std::uint32_t(bytes_.size());
+    bytes_.append(more.bytes_);
+    ends_.reserve(ends_.size() + more.ends_.size());
+    for (const std::uint32_t end : std::as_const(more.ends_))
+        ends_.append(offset + end);
+}
+
 QString TSQLiteTable::FieldAsString(int column) const { return Text(current_, column); }
 
 QString TSQLiteTable::FieldAsString(const QString& name) const { return FieldAsString(FieldIndex(name)); }
@@ -356,6 +377,38 @@ bool TSQLiteDatabase::SleepBeforeRetry(int count) const
         lockDeadline_ - now);
     std::this_thread::sleep_for(delay);
     return true;
+}
+
+void TSQLiteDatabase::RegisterFunction(const char* name, int arguments, TextFunction function)
+{
+    if (!db_)
+        throw SQLiteError(SQLiteFailure::NotOpen);
+    const auto call = [](sqlite3_context* context, int count, sqlite3_value** values) {
+        std::string_view texts[8];
+        if (count > int(std::size(texts))) {
+            sqlite3_result_error(context, "too many arguments", -1);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));  // none for NULL
+            texts[i] = text ? std::string_view(text, size_t(sqlite3_value_bytes(values[i]))) : std::string_view();
+        }
+        try {
+            const auto& f = *static_cast<TextFunction*>(sqlite3_user_data(context));
+            sqlite3_result_int64(context, f(texts, count));
+        } catch (const std::exception& e) {
+            sqlite3_result_error(context, e.what(), -1);
+        } catch (...) {
+            sqlite3_result_error(context, "function failed", -1);
+        }
+    };
+    auto* owned = new TextFunction(std::move(function));
+    // SQLite owns the function from here on, and deletes it when the connection closes, or at
+    // once when the registration fails.
+    const int rc = sqlite3_create_function_v2(db_, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, owned, call,
+                                              nullptr, nullptr, [](void* p) { delete static_cast<TextFunction*>(p); });
+    if (rc != SQLITE_OK)
+        throw Failure(db_, SQLiteFailure::Compile, QString::fromUtf8(name), {});
 }
 
 QString TSQLiteDatabase::QuickCheck()

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // Any row, the current one left as it is: the value as text, or its UTF-8 bytes.
     QString Text(int row, int column) const;
     std::string_view Utf8(int row, int column) const;
+    // The rows of more after this result's own, when both have the same columns (or one has
+    // no rows); the current row stays where it is.
+    void Append(TSQLiteTable&& more);
 
 private:
     friend class TSQLiteDatabase;
@@ -67,6 +71,13 @@ public:
     // From now on, a step that meets another connection's lock is tried again until
     // milliseconds from now have passed; after that it fails as it would at once without this.
     void WaitForLocks(int milliseconds);
+    // A function that statements on this connection may call by name with arguments values:
+    // it is handed each argument's UTF-8 text (a NULL as a view without data) and answers with
+    // an integer. It is called for every row a statement visits, so it should be quick; an
+    // exception it throws fails the statement.
+    using TextFunction = std::function<std::int64_t(const std::string_view* arguments, int count)>;
+    void RegisterFunction(const char* name, int arguments, TextFunction function);
+
     // SQLite's quick check of the whole file: empty text when it passes, else what it found
     // (or why it could not look).
     QString QuickCheck();

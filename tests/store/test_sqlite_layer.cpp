@@ -488,6 +488,46 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(SQLiteResultText(code), text);
     }
+
+    // A function of texts registered on the connection: its arguments as UTF-8, NULL as no
+    // text, its answer as an integer, and its exception as a failed step.
+    void registeredFunction()
+    {
+        TSQLiteDatabase db(path_);
+        std::vector<std::string> seen;
+        db.RegisterFunction("width", 2, [&](const std::string_view* a, int count) -> std::int64_t {
+            seen.push_back(a[0].data() ? std::string(a[0]) + "/" + std::string(a[1]) : std::string("NULL"));
+            if (count != 2 || a[1] == "boom")
+                throw std::runtime_error("boom");
+            return std::int64_t(a[0].size());
+        });
+        TSQLiteTable rows = db.Query(QStringLiteral("select width(v, '?') from t order by k"), {QStringLiteral("가")});
+        QCOMPARE(rows.RowCount(), 2);
+        QCOMPARE(rows.Text(0, 0), QStringLiteral("3"));
+        QCOMPARE(seen, (std::vector<std::string>{"one/가", "two/가"}));
+        QCOMPARE(db.Query(QStringLiteral("select width(NULL, 'x')")).Text(0, 0), QStringLiteral("0"));
+        QCOMPARE(seen.back(), std::string("NULL"));
+        const QString sql = QStringLiteral("select width(v, 'boom') from t");
+        QCOMPARE(MessageOf([&] { db.Query(sql); }), QStringLiteral("Could not retrieve data") + Details(1, sql, "boom"));
+    }
+
+    void appendRows()
+    {
+        TSQLiteDatabase db(path_);
+        TSQLiteTable rows = db.Query(QStringLiteral("select * from t where k=1"));
+        rows.Next();
+        rows.Append(db.Query(QStringLiteral("select * from t where k=2")));
+        rows.Append(db.Query(QStringLiteral("select * from t where k=3")));
+        QCOMPARE(rows.RowCount(), 2);
+        QCOMPARE(rows.FieldAsString(QStringLiteral("v")), QStringLiteral("two"));
+        QCOMPARE(rows.Text(0, 1), QStringLiteral("one"));
+        TSQLiteTable none = db.Query(QStringLiteral("select * from t where k=3"));
+        none.Append(db.Query(QStringLiteral("select * from t")));
+        QCOMPARE(none.RowCount(), 2);
+        QCOMPARE(none.Text(1, 0), QStringLiteral("2"));
+        QCOMPARE(MessageOf([&] { none.Append(db.Query(QStringLiteral("select v from t"))); }),
+                 QStringLiteral("Field not found in dataset: V"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqliteLayer)
