@@ -2,12 +2,16 @@
 // and the search by a number's digits, each beside the plain LIKE search on the same book, run
 // through the store and as a plain sqlite3 loop (the floor: open, prepare, step, keep every
 // text as a QString, close). Prints "<case> <median ms> <rows> <ratio to the floor>".
+// Then sorting the whole list by name as the main window does (an order of the rows, made with
+// the Korean collation), beside a plain std::sort of row numbers by the names' UTF-8 bytes, with
+// the process's peak memory before and after.
 // Usage: bench_find [entries ...]   (default: 100000 1000000)
 #include "bench_data.h"
 #include "store/address_store.h"
 #include "store/paths.h"
+#include "ui/address_list_model.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -52,7 +56,7 @@ void Row(const char* name, double ms, size_t rows, double floorMs)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -94,6 +98,28 @@ int main(int argc, char** argv)
                 [&] { rows = AddressStore::SearchEntries(std::nullopt, s.field, s.keyword).size(); }, runs);
             Row(s.name, ms, rows, floorMs);
             std::printf("%-34s %9.1f %8zu\n", "   floor: plain LIKE, same keyword", floorMs, floorRows);
+        }
+        {
+            AddressListModel model;
+            model.Replace(AddressStore::ListAll());
+            const long before = PeakRssKb();
+            const double sortMs = ElapsedMs([&] { model.SortBy(AddressListModel::Name, Qt::AscendingOrder); });
+            const long after = PeakRssKb();
+            const double descMs = ElapsedMs([&] { model.SortBy(AddressListModel::Name, Qt::DescendingOrder); });
+            // The floor: the same rows' names, ordered by their bytes.
+            const AddressList rows = AddressStore::ListAll();
+            std::vector<int> order(rows.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = int(i);
+            const double floorMs = ElapsedMs([&] {
+                std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                    return rows.Utf8(size_t(a), AddressEntry::Name) < rows.Utf8(size_t(b), AddressEntry::Name);
+                });
+            });
+            Row("sort by name, ascending", sortMs, rows.size(), floorMs);
+            Row("sort by name, descending", descMs, rows.size(), floorMs);
+            std::printf("%-34s %9.1f\n", "   floor: std::stable_sort by bytes", floorMs);
+            std::printf("peak memory with the list %ld kB, after sorting %ld kB\n", before, after);
         }
     }
     std::printf("peak memory %ld kB\n", PeakRssKb());

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -265,6 +266,9 @@ void TForm1::BuildGrid()
         grid->setColumnWidth(c, widths[c]);
     grid->SetStretchedColumn(AddressListModel::Address);
     grid->SetHiddenColumn(AddressListModel::Key);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    ConnectGuarded(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   [this](int column) { gridTitleClick(column); });
     BuildListMenu();
 }
 
@@ -372,6 +376,26 @@ void TForm1::LoadCategories()
 }
 
 const LabelSource& TForm1::List() const { return *model; }
+
+// Ascending, then descending, then the book's own order again; the number column always goes
+// back to the book's order. The entry that was current stays current wherever it moves.
+void TForm1::gridTitleClick(int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QString current = SelectedNum();
+    if (column < AddressListModel::Unit || column > AddressListModel::Address ||
+        (model->SortColumn() == column && model->SortOrder() == Qt::DescendingOrder))
+        model->ShowBookOrder();
+    else
+        model->SortBy(column, model->SortColumn() == column ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header->setSortIndicatorShown(model->SortColumn() >= 0);
+    if (model->SortColumn() >= 0)
+        header->setSortIndicator(model->SortColumn(), model->SortOrder());
+    const int row = model->RowOf(current);
+    if (row >= 0)
+        grid->SetCurrentRow(row + 1);
+    grid->scrollTo(grid->currentIndex());
+}
 
 void TForm1::cbChange() { RefreshList(CategoryFilter); }
 

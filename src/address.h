@@ -57,6 +57,7 @@ public:
     void Image7MouseLeave();
     void Image8MouseMove();
     void Image8MouseLeave();
+    void gridTitleClick(int column);           // a click on a column's header: sort by it
     void gridContextPopup(const QPoint& pos);  // the list's context menu
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"

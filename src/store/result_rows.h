@@ -27,6 +27,7 @@ public:
     size_t size() const { return size_t(table_.RowCount()); }
     bool empty() const { return size() == 0; }
     QString Text(size_t row, Field field) const { return table_.Text(int(row), columns_[size_t(field)]); }
+    std::string_view Utf8(size_t row, Field field) const { return table_.Utf8(int(row), columns_[size_t(field)]); }
     Entry operator[](size_t row) const
     {
         return Entry::FromCells([&](Field field) { return Text(row, field); });

@@ -1,7 +1,9 @@
 #pragma once
 // The main window's list: the rows the store returned, held once as the store read them, shown
 // through a view; a cell's text is made only when the view or the label report asks for it.
-// Model row r is grid row r + 1; the grid's row 0 is the view's header.
+// Model row r is grid row r + 1; the grid's row 0 is the view's header. Sorted by a column, the
+// model's rows are the rows as shown: row r is the r-th entry of that order, numbered r + 1, and
+// everything that reads the list (the label report, the current entry's key) reads it so.
 #include "report/label_source.h"
 #include "store/address_store.h"
 
@@ -29,6 +31,14 @@ public:
     bool HeadersShown() const { return headersShown_; }
     bool IsBlank() const { return entries_.empty(); }
     QString Num(int modelRow) const;  // empty for the blank row or a row outside the list
+    int RowOf(const QString& num) const;  // the model row of the entry with key num, or -1
+
+    // Shows the entries sorted by a shown column (Unit to Address), or in the order the store
+    // returned them (SortColumn() -1). A sort stays in force across Replace().
+    void SortBy(int column, Qt::SortOrder order);
+    void ShowBookOrder();
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // The grid as the label report reads it: header row included.
     int RowCount() const override;
@@ -38,8 +48,13 @@ public:
 
 private:
     QString Text(int column, int modelRow) const;
+    size_t EntryRow(int modelRow) const { return order_.empty() ? size_t(modelRow) : size_t(order_[size_t(modelRow)]); }
+    void ApplyOrder();
 
     AddressList entries_;
-    std::vector<bool> checked_;
+    std::vector<bool> checked_;   // by entry, not by shown row
+    std::vector<int> order_;      // shown row -> entry; empty: the store's order
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool headersShown_ = false;
 };

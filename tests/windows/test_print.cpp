@@ -144,6 +144,7 @@ private slots:
     void printerFailureReachesTheErrorDisplay();
     void printerSetUp();
     void mainWindowListIsTheSource();
+    void labelsFollowTheSortedList();
     void longListShowsItsFirstPageWhileTheRestAreMade();
     void closingWhilePagesAreMade();
 
@@ -370,6 +371,31 @@ void TestPrint::mainWindowListIsTheSource()
     SetExeFolder({});
 }
 
+
+// Sorted by name, the labels come out in the order the list shows.
+void TestPrint::labelsFollowTheSortedList()
+{
+    SetExeFolder(dir_.path() + "/");
+    QFile::remove(dir_.filePath("address.db"));
+    testsupport::MakeBook(dir_.filePath("address.db"),
+                          {{"친구", "홍길동", "", "", "135-080", "서울특별시 강남구", "1"},
+                           {"회사", "Kim", "", "", "612-020", "부산광역시 해운대구", "2"},
+                           {"가족", "강감찬", "", "", "700-010", "대구광역시 중구", "3"}});
+    CreateForms();
+    SetDatabasePath(dir_.filePath("address.db"));
+    Form1->RefreshList(All);
+    Form1->gridTitleClick(2);
+    pdfName_ = dir_.filePath("sorted.pdf");
+    QVERIFY(WhileOpen([] { Form1->Image6Click(); }, [this] {
+        Command("print")->trigger();
+        QCOMPARE(Bands(pdfName_), (QStringList{"(우) 700-010 대구광역시 중구 3 강감찬 귀하 | "
+                                               "(우) 135-080 서울특별시 강남구 1 홍길동 귀하",
+                                               "(우) 612-020 부산광역시 해운대구 2 Kim 귀하 | "}));
+    }));
+    DestroyForms();
+    SetDatabasePath({});
+    SetExeFolder({});
+}
 
 void TestPrint::longListShowsItsFirstPageWhileTheRestAreMade()
 {
