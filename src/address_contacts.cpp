@@ -2,6 +2,7 @@
 #include "address.h"
 
 #include "exchange/contacts_exchange.h"
+#include "numbers.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/string_grid.h"
@@ -41,6 +42,7 @@ void TForm1::BuildListMenu()
     PopupMenu1 = new QMenu(this);
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
+    NumbersItem = PopupMenu1->addAction(QStringLiteral("전화번호 정리…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -55,6 +57,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ImportItemClick();
     else if (chosen == ExportItem)
         ExportItemClick();
+    else if (chosen == NumbersItem)
+        NumbersItemClick();
 }
 
 void TForm1::ImportItemClick()
@@ -77,4 +81,11 @@ void TForm1::ExportItemClick()
         return;
     const int written = Contacts::Export(Contacts::FormatOf(out).value_or(Contacts::Format::VCard), out);
     Messages::ShowPlain(QString::number(written) + QStringLiteral("건을 내보냈습니다."));
+}
+
+void TForm1::NumbersItemClick()
+{
+    TNumbersForm form(this);
+    if (form.Review())
+        RefreshList(Search);
 }

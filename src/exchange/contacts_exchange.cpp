@@ -1,5 +1,6 @@
 #include "exchange/contacts_exchange.h"
 
+#include "formats/telephone.h"
 #include "store/paths.h"
 
 #include <QFile>
@@ -35,7 +36,11 @@ ImportReport Import(const QStringList& files, const std::optional<QString>& cate
         for (Record& r : file.records) {
             if (category)
                 r.entry.unit = *category;
-            entries.push_back(EntryOf(r.entry));
+            AddressEntry entry = EntryOf(r.entry);
+            // Numbers from phones and Google come as +82 10-…: kept as Koreans write them.
+            entry.tel = Telephone::Domestic(entry.tel);
+            entry.cell = Telephone::Domestic(entry.cell);
+            entries.push_back(std::move(entry));
         }
         report.files.push_back(std::move(file));
     }

@@ -260,14 +260,39 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
     }
 }
 
+const QString kUpdate = QStringLiteral(
+    "UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
+    " address2=\"?\",unit=\"?\" where num=?");
+
 void UpdateEntry(const QString& num, const AddressEntry& entry)
 {
     const qint64 key = ParseNum(num);
     QVariantList values = EntryValues(entry);
     values.append(key);
-    Write(QStringLiteral("UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
-                         " address2=\"?\",unit=\"?\" where num=?"),
-          values);
+    Write(kUpdate, values);
+}
+
+void UpdateEntries(const std::vector<AddressEntry>& entries)
+{
+    std::vector<QVariantList> rows;
+    for (const AddressEntry& e : entries) {
+        rows.push_back(EntryValues(e));
+        rows.back().append(ParseNum(e.num));  // every key checked before anything is written
+    }
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        TSQLiteStatement update(db, kUpdate);
+        for (const QVariantList& values : rows)
+            update.Execute(values);
+        db.Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void DeleteEntry(const QString& num)

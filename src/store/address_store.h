@@ -46,6 +46,9 @@ struct InsertResult {
     int duplicates = 0;
 };
 InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun = false);
+// Writes each entry's seven values over the stored entry with its num, all in one transaction:
+// every one of them or, on an error, none.
+void UpdateEntries(const std::vector<AddressEntry>& entries);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
 }  // namespace AddressStore

@@ -4,6 +4,7 @@
 // locked or missing book; the export read back.
 #include "store/address_store.h"
 #include "exchange/contacts_exchange.h"
+#include "formats/telephone.h"
 #include "store/paths.h"
 #include "processsupport.h"
 #include "testsupport.h"
@@ -350,6 +351,26 @@ private slots:
 
     // One run: entries already in the book and those repeated within the run are skipped, the
     // category given replaces the cards' own, rejects are counted, and all is in the book.
+    // Korean numbers arrive in their domestic form; foreign ones, notes and what the numbering
+    // plan does not know stay exactly as written. A number that becomes one already in the
+    // book makes the entry a duplicate.
+    void importWritesDomesticNumbers()
+    {
+        NewBook({{"", "김철수", "02-123-4567", "010-1234-5678", "", "", ""}});
+        const QString csv = WriteFile(
+            QStringLiteral("numbers.csv"),
+            Crlf(QStringLiteral("이름,전화번호,휴대폰\n김철수,+82 2-123-4567,+82 10-1234-5678\n"
+                                "이영희,0212345678,01055556666\nSmith,+1 212-555-0100,+44 20 7946 0018\n"
+                                "박민수,02-123-4567 내선 12,010-12\n최,15881234,07012345678\n")));
+        const ImportReport r = Import({csv}, std::nullopt, false);
+        QCOMPARE(r.duplicates, 1);
+        QCOMPARE(BookValues(), (QList<Values>{{"", "김철수", "02-123-4567", "010-1234-5678", "", "", ""},
+                                              {"", "이영희", "02-1234-5678", "010-5555-6666", "", "", ""},
+                                              {"", "Smith", "+1 212-555-0100", "+44 20 7946 0018", "", "", ""},
+                                              {"", "박민수", "02-123-4567 내선 12", "010-12", "", "", ""},
+                                              {"", "최", "1588-1234", "070-1234-5678", "", "", ""}}));
+    }
+
     void importSkipsDuplicates()
     {
         NewBook({{"친구", "김철수", "02-1", "010-1", "", "", ""}});
@@ -498,7 +519,14 @@ private slots:
         const ImportReport r = Import({out}, std::nullopt, false);
         QCOMPARE(RejectTexts(r.rejects), QStringList());
         QCOMPARE(r.added, int(rows.size()));
-        QCOMPARE(BookValues(), before);
+        // Every value comes back, the Korean numbers in their domestic form (+82 10-… as 010-…).
+        QList<Values> expected = before;
+        for (Values& v : expected) {
+            v[2] = Telephone::Domestic(v[2]);
+            v[3] = Telephone::Domestic(v[3]);
+        }
+        QCOMPARE(expected[6][2], QStringLiteral("010-1234-5678"));
+        QCOMPARE(BookValues(), expected);
         Q_UNUSED(source);
     }
 

@@ -2,6 +2,8 @@
 // "가져오기…" and "내보내기…" without moving the current row or the selection; an import shows
 // its summary and refreshes the list; an export writes the file; errors reach the error box.
 #include "address.h"
+#include "numbers.h"
+#include <QPushButton>
 #include "boxes.h"
 #include "filedialogs.h"
 #include "forms.h"
@@ -121,7 +123,7 @@ private slots:
         const QModelIndexList before = Selected();
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…"}));
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);
         QVERIFY(boxes_.isEmpty());
@@ -192,6 +194,27 @@ private slots:
         QCOMPARE(boxes_[0].kind, Box::Error);
         QVERIFY2(boxes_[0].text.contains(QStringLiteral("The database file is locked")), qPrintable(boxes_[0].text));
         QCOMPARE(Names(), (QStringList{"김철수", "이영희", "박민수", "최지훈"}));
+    }
+
+    // "전화번호 정리…" opens the review of the book's numbers over the main window.
+    void numbersItemOpensTheReview()
+    {
+        QString title;
+        QWidget* owner = nullptr;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* form = qobject_cast<TNumbersForm*>(QApplication::activeModalWidget())) {
+                title = form->windowTitle();
+                owner = form->parentWidget();
+                form->CancelButton->click();
+            }
+        });
+        poll.start();
+        RightClickRow(1, QStringLiteral("전화번호 정리…"));
+        QTRY_COMPARE(title, QStringLiteral("전화번호 정리"));
+        QCOMPARE(owner, static_cast<QWidget*>(Form1));
+        QVERIFY(boxes_.isEmpty());
     }
 };
 
