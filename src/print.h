@@ -1,5 +1,6 @@
 #pragma once
 #include "report/label_report.h"
+#include "report/print_job.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,14 +30,27 @@ public:
     // The preview's commands.
     void PrintFromPreview();  // a new run against the list of this moment, sent to the printer
     // (without a printer: to a PDF file the user names in a file dialog; cancelling it cancels)
+    void PrintCalibration();  // the outlines of the sheet's labels, with the offset, to the printer
     void SetUpPrinter();      // the printer set-up dialog
+
+    // The preview's options, remembered for the user between runs; changing them makes the
+    // preview's pages again.
+    const report::PrintOptions& Options() const { return options_; }
+    void SetOptions(const report::PrintOptions& options);
+
+    static report::PrintOptions LoadOptions();
+    static void SaveOptions(const report::PrintOptions& options);
 
 private:
     void PaintRequested(QPrinter* printer);
     void PaintPreview(QPrinter* printer);
     void ProducePreview(int budgetMs);
+    void StartPreviewRun();
+    bool ChooseOutput(QPrinter& printer);  // false: the user cancelled the file dialog
 
+    report::PrintOptions options_;
     // The preview's run, made in slices while the preview is open; its pages once it is over.
+    std::unique_ptr<report::PrintJob> previewJob_;
     std::unique_ptr<report::ReportRun> previewRun_;
     report::ReportDocument previewPages_;
     size_t shownPages_ = 0;

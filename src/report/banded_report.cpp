@@ -12,6 +12,36 @@ int Tenths(double mm) { return qRound(mm * 10); }
 
 }  // namespace
 
+void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page)
+{
+    if (label.caption.isEmpty())
+        return;
+    const auto width = [&](const QString& s) { return TextWidthMm(label.font, s); };
+    const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, width)
+                                                    : CaptionLines(label.caption);
+    const double lineHeight = LineHeightMm(label.font);
+    const double ascent = AscentMm(label.font);
+    const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
+    for (int i = 0; i < shown; ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        PlacedText t;
+        t.label = label.name;
+        t.text = lines[i];
+        t.font = label.font;
+        t.widthMm = width(lines[i]);
+        const double anchor = bandLeft + label.anchorMm;
+        switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
+        case Alignment::Left: t.leftMm = anchor; break;
+        case Alignment::Right: t.leftMm = anchor - t.widthMm; break;
+        case Alignment::Centre: t.leftMm = anchor - t.widthMm / 2; break;
+        }
+        t.topMm = bandTop + label.topMm + i * lineHeight;
+        t.baselineMm = t.topMm + ascent;
+        page.texts.push_back(std::move(t));
+    }
+}
+
 // Places the bands of one run: whole tenths of a millimetre, a band never split. Every page
 // after the first starts where page 1's first detail band went, below the title band's room, so
 // that the labels of every sheet land on the same places of the label stock.
@@ -32,7 +62,7 @@ public:
         ReportPage& page = doc_.pages.back();
         page.bands.push_back({band.Name(), position_});
         for (const auto& label : band.Labels())
-            PlaceLabel(*label, page_.leftMarginMm, position_ / 10.0, page);
+            PlaceLabel(*label, page_.leftMarginMm + page_.offsetXMm, position_ / 10.0 + page_.offsetYMm, page);
         position_ += height;
         if (doc_.pages.size() == 1 && page.bands.size() == 1)
             firstPageStart_ = position_;
@@ -40,36 +70,6 @@ public:
 
 private:
     int SpaceLeft() const { return Tenths(page_.paperLengthMm - page_.bottomMarginMm) - position_; }
-
-    static void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page)
-    {
-        if (label.caption.isEmpty())
-            return;
-        const auto width = [&](const QString& s) { return TextWidthMm(label.font, s); };
-        const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, width)
-                                                        : CaptionLines(label.caption);
-        const double lineHeight = LineHeightMm(label.font);
-        const double ascent = AscentMm(label.font);
-        const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
-        for (int i = 0; i < shown; ++i) {
-            if (lines[i].isEmpty())
-                continue;
-            PlacedText t;
-            t.label = label.name;
-            t.text = lines[i];
-            t.font = label.font;
-            t.widthMm = width(lines[i]);
-            const double anchor = bandLeft + label.anchorMm;
-            switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
-            case Alignment::Left: t.leftMm = anchor; break;
-            case Alignment::Right: t.leftMm = anchor - t.widthMm; break;
-            case Alignment::Centre: t.leftMm = anchor - t.widthMm / 2; break;
-            }
-            t.topMm = bandTop + label.topMm + i * lineHeight;
-            t.baselineMm = t.topMm + ascent;
-            page.texts.push_back(std::move(t));
-        }
-    }
 
     const PageSetup& page_;
     ReportDocument& doc_;

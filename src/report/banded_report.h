@@ -26,9 +26,15 @@ struct PlacedBand {
     int topTenths = 0;  // from the sheet's top edge, in tenths of a millimetre
 };
 
+// A thin outline, in millimetres from the sheet's top-left corner.
+struct PlacedBox {
+    double leftMm = 0, topMm = 0, widthMm = 0, heightMm = 0;
+};
+
 struct ReportPage {
     std::vector<PlacedBand> bands;
     std::vector<PlacedText> texts;
+    std::vector<PlacedBox> outlines;
 };
 
 struct ReportDocument {
@@ -42,6 +48,10 @@ struct PageSetup {
     double bottomMarginMm = 10;
     double leftMarginMm = 10;
     double rightMarginMm = 10;
+    // Added to everything placed: a printer that prints a little off is met by moving the
+    // drawing the other way.
+    double offsetXMm = 0;
+    double offsetYMm = 0;
 };
 
 enum class Alignment { Left, Right, Centre };
@@ -59,6 +69,10 @@ struct TextLabel {
     ReportFont font;
     QString caption;  // may change while a run is in progress
 };
+
+// Places a label's lines on the page, the band's top-left corner at (bandLeft, bandTop): carriage
+// returns, the word wrap of a box, the lines that fit its height.
+void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page);
 
 class Band {
 public:

@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -14,9 +15,13 @@ namespace report {
 
 void ApplyPageSetup(QPagedPaintDevice& device, const PageSetup& page)
 {
-    // A 210 x 297 mm size matches A4, which a printer then knows by name.
-    QPageLayout layout(QPageSize(QSizeF(page.paperWidthMm, page.paperLengthMm), QPageSize::Millimeter),
-                       QPageLayout::Portrait,
+    // A 210 x 297 mm size matches A4, which a printer then knows by name. A paper wider than long
+    // (an envelope) is its upright size turned, so that the painter's axes run along the paper
+    // as the page model's do.
+    const bool wide = page.paperWidthMm > page.paperLengthMm;
+    const QSizeF upright = wide ? QSizeF(page.paperLengthMm, page.paperWidthMm)
+                                : QSizeF(page.paperWidthMm, page.paperLengthMm);
+    QPageLayout layout(QPageSize(upright, QPageSize::Millimeter), wide ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(page.leftMarginMm, page.topMarginMm, page.rightMarginMm, page.bottomMarginMm),
                        QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
@@ -71,6 +76,15 @@ void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDev
             const ReportFont& fb = p.texts[b].font;
             return std::pair(fa.pointSize, fa.bold) < std::pair(fb.pointSize, fb.bold);
         });
+        if (!p.outlines.empty()) {
+            // Thin lines, 0.1 mm.
+            painter.setPen(QPen(Qt::black, 0.1 * xScale));
+            painter.setBrush(Qt::NoBrush);
+            for (const PlacedBox& b : p.outlines)
+                painter.drawRect(QRectF((b.leftMm - origin.x()) * xScale, (b.topMm - origin.y()) * yScale,
+                                        b.widthMm * xScale, b.heightMm * yScale));
+            painter.setPen(Qt::black);
+        }
         const ReportFont* current = nullptr;
         for (size_t i : order) {
             const PlacedText& t = p.texts[i];
