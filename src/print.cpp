@@ -394,11 +394,10 @@ void TForm4::SetOptions(const report::PrintOptions& options)
     if (!source_)
         return;
     StartPreviewRun();
-    if (preview_) {
-        if (previewRun_)
-            slices_->start();
-        preview_->Preview()->updatePreview();
-    }
+    // A short list is made whole at once; a long one shows its first pages and goes on in slices.
+    ProducePreview(20);
+    if (previewRun_)
+        slices_->start();
 }
 
 void TForm4::PreviewLabels()

@@ -57,7 +57,7 @@ int DarkPixels(const QImage& image, int dpi, const QRectF& mm)
 
 }  // namespace
 
-class TestPrintOptions : public QObject {
+class TestPrintJob : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -81,9 +81,9 @@ private:
                         QStringLiteral("03171")};
 };
 
-void TestPrintOptions::initTestCase() { QVERIFY(dir_.isValid()); }
+void TestPrintJob::initTestCase() { QVERIFY(dir_.isValid()); }
 
-void TestPrintOptions::defaultsAreThePlainPages()
+void TestPrintJob::defaultsAreThePlainPages()
 {
     const LabelList list = LabelList::Numbered(37);
     LabelReport plain;
@@ -112,7 +112,7 @@ void TestPrintOptions::defaultsAreThePlainPages()
     }
 }
 
-void TestPrintOptions::startLabel_data()
+void TestPrintJob::startLabel_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("entries");
@@ -123,7 +123,7 @@ void TestPrintOptions::startLabel_data()
     QTest::newRow("label 5, fifteen entries") << 5 << 15 << 2;
 }
 
-void TestPrintOptions::startLabel()
+void TestPrintJob::startLabel()
 {
     QFETCH(int, start);
     QFETCH(int, entries);
@@ -159,7 +159,7 @@ void TestPrintOptions::startLabel()
     QCOMPARE(marks, 2 * entries);
 }
 
-void TestPrintOptions::offsetMovesEveryText()
+void TestPrintJob::offsetMovesEveryText()
 {
     const LabelList list = LabelList::Numbered(20);
     const auto plain = ReadPdfWords(WriteJob(dir_, "nooffset.pdf", {}, list));
@@ -183,7 +183,7 @@ void TestPrintOptions::offsetMovesEveryText()
     }
 }
 
-void TestPrintOptions::tickedRowsOnly()
+void TestPrintJob::tickedRowsOnly()
 {
     LabelList list = LabelList::Numbered(9);
     list.ticked = {2, 5, 6, 9};
@@ -206,7 +206,7 @@ void TestPrintOptions::tickedRowsOnly()
         QVERIFY(!FindWord(words, QString("이름%1").arg(unticked)));
 }
 
-void TestPrintOptions::nothingTickedPrintsTheList()
+void TestPrintJob::nothingTickedPrintsTheList()
 {
     PrintOptions options;
     options.tickedOnly = true;
@@ -218,7 +218,7 @@ void TestPrintOptions::nothingTickedPrintsTheList()
     QCOMPARE(names, 5);
 }
 
-void TestPrintOptions::optionsBroughtIntoRange()
+void TestPrintJob::optionsBroughtIntoRange()
 {
     PrintOptions o;
     o.startLabel = 40;
@@ -235,7 +235,7 @@ void TestPrintOptions::optionsBroughtIntoRange()
     QCOMPARE(PrintOptions().Clamped(), PrintOptions());
 }
 
-void TestPrintOptions::calibrationSheet()
+void TestPrintJob::calibrationSheet()
 {
     PrintOptions options;
     options.offsetXMm = 2.0;
@@ -272,7 +272,7 @@ void TestPrintOptions::calibrationSheet()
     QCOMPARE(int(words.size()), 16);
 }
 
-void TestPrintOptions::envelopeBlocks_data()
+void TestPrintJob::envelopeBlocks_data()
 {
     QTest::addColumn<QString>("honorific");
     QTest::addColumn<QString>("address");
@@ -283,7 +283,7 @@ void TestPrintOptions::envelopeBlocks_data()
     QTest::newRow("귀중, an organisation") << "귀중" << "부산광역시 해운대구 센텀중앙로 97";
 }
 
-void TestPrintOptions::envelopeBlocks()
+void TestPrintJob::envelopeBlocks()
 {
     QFETCH(QString, honorific);
     QFETCH(QString, address);
@@ -335,7 +335,7 @@ void TestPrintOptions::envelopeBlocks()
     QVERIFY(organisation);
 }
 
-void TestPrintOptions::envelopeBottomEmpty()
+void TestPrintJob::envelopeBottomEmpty()
 {
     // The longest texts a list holds: every envelope's bottom 17 mm stays white on the paper.
     const QString longAddress = QString("서울특별시 강남구 테헤란로 152 ").repeated(12);
@@ -355,7 +355,7 @@ void TestPrintOptions::envelopeBottomEmpty()
     }
 }
 
-void TestPrintOptions::envelopeEmptyRow()
+void TestPrintJob::envelopeEmptyRow()
 {
     // The blank row of an empty search: the sender's block and nothing of a recipient.
     LabelList list(std::vector<LabelEntry>{LabelEntry{}});
@@ -369,7 +369,7 @@ void TestPrintOptions::envelopeEmptyRow()
     QVERIFY(!FindWord(words, "귀하"));
 }
 
-void TestPrintOptions::envelopeOwnSize()
+void TestPrintJob::envelopeOwnSize()
 {
     PrintOptions options;
     options.envelopes = true;
@@ -383,5 +383,5 @@ void TestPrintOptions::envelopeOwnSize()
         QVERIFY2(w.yMax <= 120 - 17 && w.xMin >= 235 * 0.4 - 0.01, qPrintable(w.text));
 }
 
-QTEST_MAIN(TestPrintOptions)
-#include "test_print_options.moc"
+QTEST_MAIN(TestPrintJob)
+#include "test_print_job.moc"
