@@ -4,6 +4,7 @@
 #include "forms.h"
 #include "report/label_painter.h"
 #include "ui/guard.h"
+#include "ui/page_view.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,10 +23,10 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QHBoxLayout>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QSpinBox>
@@ -242,8 +243,7 @@ private:
 // The print preview: pages, zoom, printer set-up and printing, around Qt's preview widget.
 class LabelPreviewWindow : public QMainWindow {
 public:
-    LabelPreviewWindow(QPrinter* printer, TForm4* owner, bool anyTicked)
-        : preview_(new QPrintPreviewWidget(printer, this))
+    LabelPreviewWindow(TForm4* owner, bool anyTicked) : preview_(new PageView(this))
     {
         setWindowTitle(QStringLiteral("라벨 미리보기"));
         setAttribute(Qt::WA_QuitOnClose, false);
@@ -253,7 +253,7 @@ public:
         options->setFeatures(QDockWidget::NoDockWidgetFeatures);
         options->setWidget(new PrintOptionsPanel(options, owner, anyTicked));
         addDockWidget(Qt::LeftDockWidgetArea, options);
-        preview_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        preview_->setObjectName(QStringLiteral("sheets"));
 
         QToolBar* bar = addToolBar(QStringLiteral("미리보기"));
         bar->setMovable(false);
@@ -305,10 +305,18 @@ public:
 
         ConnectGuarded(page_, &QSpinBox::valueChanged, this,
                        [this](int page) { preview_->setCurrentPage(page); });
-        ConnectGuarded(preview_, &QPrintPreviewWidget::previewChanged, this, [this] { ShowPageNumbers(); });
+        ConnectGuarded(preview_, &PageView::currentPageChanged, this, [this] { ShowPageNumbers(); });
     }
 
-    QPrintPreviewWidget* Preview() const { return preview_; }
+    PageView* Preview() const { return preview_; }
+
+    void ShowPageNumbers()
+    {
+        const QSignalBlocker quiet(page_);
+        page_->setRange(preview_->pageCount() > 0 ? 1 : 0, preview_->pageCount());
+        page_->setValue(preview_->currentPage());
+        pages_->setText(QStringLiteral(" / %1 ").arg(preview_->pageCount()));
+    }
     std::function<void()> OnClosed;
 
 protected:
@@ -320,25 +328,12 @@ protected:
     }
 
 private:
-    void ShowPageNumbers()
-    {
-        const QSignalBlocker quiet(page_);
-        page_->setRange(preview_->pageCount() > 0 ? 1 : 0, preview_->pageCount());
-        page_->setValue(preview_->currentPage());
-        pages_->setText(QStringLiteral(" / %1 ").arg(preview_->pageCount()));
-    }
-
-    QPrintPreviewWidget* preview_;
+    PageView* preview_;
     QSpinBox* page_ = nullptr;
     QLabel* pages_ = nullptr;
 };
 
-TForm4::TForm4() : slices_(new QTimer(this))
-{
-    // Pages after the first are made between the window's events, a slice at a time.
-    slices_->setInterval(0);
-    ConnectGuarded(slices_, &QTimer::timeout, this, [this] { ProducePreview(15); });
-}
+TForm4::TForm4() = default;
 
 TForm4::~TForm4() = default;
 
@@ -393,11 +388,7 @@ void TForm4::SetOptions(const report::PrintOptions& options)
     SaveOptions(options_);
     if (!source_)
         return;
-    StartPreviewRun();
-    // A short list is made whole at once; a long one shows its first pages and goes on in slices.
-    ProducePreview(20);
-    if (previewRun_)
-        slices_->start();
+    ShowPages();
 }
 
 void TForm4::PreviewLabels()
@@ -419,24 +410,16 @@ void TForm4::PreviewLabelsOf(const LabelSource& source)
         TForm4* form;
         ~Reset()
         {
-            form->slices_->stop();
-            form->previewRun_.reset();
-            form->previewJob_.reset();
-            form->previewPages_ = {};
-            form->shownPages_ = 0;
             form->preview_.reset();
+            form->previewJob_.reset();
             form->source_ = nullptr;
         }
     } reset{this};
 
     source_ = &source;
     options_ = LoadOptions();
-    StartPreviewRun();
-    // A short list is made whole before the window shows; a long one shows its first page.
-    ProducePreview(20);
-    preview_ = std::make_unique<LabelPreviewWindow>(&Printer(), this, TickedRows::AnyTicked(source));
-    ConnectGuarded(preview_->Preview(), &QPrintPreviewWidget::paintRequested, this,
-                   [this](QPrinter* printer) { PaintPreview(printer); });
+    preview_ = std::make_unique<LabelPreviewWindow>(this, TickedRows::AnyTicked(source));
+    ShowPages();
     QEventLoop loop;
     preview_->OnClosed = [&loop] { loop.quit(); };
     // The restored size, most of the screen, centred.
@@ -446,22 +429,29 @@ void TForm4::PreviewLabelsOf(const LabelSource& source)
         restored.moveCenter(area.center());
         preview_->setGeometry(restored);
     }
-    preview_->showMaximized();  // paints the pages made so far
-    if (previewRun_)
-        slices_->start();
+    preview_->showMaximized();  // paints the pages in view
     if (preview_->isVisible())
         loop.exec();
 }
 
-// A new run for the preview with the options of this moment; the pages of the last one go.
-void TForm4::StartPreviewRun()
+// The preview's pages for the options of this moment: counted at once, each made and painted when
+// it comes into view, none kept.
+void TForm4::ShowPages()
 {
-    slices_->stop();
-    previewRun_.reset();
-    previewPages_ = {};
-    shownPages_ = 0;
     previewJob_ = std::make_unique<report::PrintJob>(options_, &qr);
-    previewRun_ = previewJob_->Start(*source_);
+    previewJob_->Use(*source_);
+    if (!preview_)
+        return;
+    const report::PageSetup& page = previewJob_->Page();
+    preview_->Preview()->SetPages(previewJob_->PageCount(), QSizeF(page.paperWidthMm, page.paperLengthMm),
+                                  [this](QPainter& painter, int index, double dotsPerMm) {
+                                      const report::ReportPage sheet = previewJob_->MakePage(index);
+                                      // Fonts are sized for the view's own resolution; the zoom scales it all.
+                                      const double atOne = painter.device()->logicalDpiX() / 25.4;
+                                      painter.scale(dotsPerMm / atOne, dotsPerMm / atOne);
+                                      pagePainter_.Paint(painter, sheet, atOne, atOne);
+                                  });
+    preview_->ShowPageNumbers();
 }
 
 QPrinter& TForm4::Printer()
@@ -477,53 +467,16 @@ QPrinter& TForm4::Printer()
     return *printer_;
 }
 
-// Makes more of the preview's run for about budgetMs (at least its first page), then shows the
-// new pages once there are four times as many as shown. Qt's preview repaints every page on each
-// update, so it grows by a factor and stops growing at a quarter of the pages the list will give:
-// all updates before the last repaint a third of the run at most.
-void TForm4::ProducePreview(int budgetMs)
-{
-    if (!previewRun_)
-        return;
-    const auto complete = [this] {
-        const size_t made = previewRun_->Document().pages.size();
-        return previewRun_->Done() ? made : made - std::min<size_t>(made, 1);
-    };
-    QElapsedTimer clock;
-    clock.start();
-    do
-        previewRun_->Step(16);  // two pages of labels
-    while (!previewRun_->Done() && (complete() == 0 || clock.elapsed() < budgetMs));
-    const bool done = previewRun_->Done();
-    const size_t ready = complete();
-    if (done) {
-        slices_->stop();
-        previewPages_ = previewRun_->Take();
-        previewRun_.reset();
-    }
-    const int rows = std::max(0, source_->RowCount() - 1);
-    const size_t expected = options_.envelopes ? size_t(rows) : size_t((rows + 1) / 2 + 7) / 8;
-    if (preview_ && (done || (ready >= 4 * shownPages_ && 4 * ready <= expected)))
-        preview_->Preview()->updatePreview();
-}
-
-void TForm4::PaintPreview(QPrinter* printer)
-{
-    if (!previewJob_)
-        return;
-    const report::ReportDocument& doc = previewRun_ ? previewRun_->Document() : previewPages_;
-    const size_t made = doc.pages.size();
-    shownPages_ = previewRun_ ? made - std::min<size_t>(made, 1) : made;
-    report::PaintPages(doc, previewJob_->Page(), *printer, QStringLiteral("라벨을 미리 보이지 못했습니다"), shownPages_);
-}
-
 void TForm4::PaintRequested(QPrinter* printer)
 {
     if (!source_)
         return;
-    // The preview's run shares the report's state: it ends before a print starts another.
-    while (previewRun_)
-        ProducePreview(1000);
+    struct Again {
+        TForm4* form;
+        // The print's run used the report too: the preview takes it back, with the list and ticks
+        // of this moment.
+        ~Again() { form->ShowPages(); }
+    } again{this};
     report::PrintJob job(options_, &qr);
     const report::ReportDocument run = job.Run(*source_);
     const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
@@ -564,9 +517,6 @@ void TForm4::PrintCalibration()
         const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         report::PaintPages(job.CalibrationSheet(), job.SheetPage(), printer,
                            QStringLiteral("맞춤 확인 쪽을 인쇄하지 못했습니다 (%1)").arg(target));
-        // The preview shows the pages of its run again on the printer's page.
-        if (preview_)
-            preview_->Preview()->updatePreview();
     });
 }
 
@@ -575,7 +525,6 @@ void TForm4::SetUpPrinter()
     Guard([&] {
         QPrintDialog dialog(&Printer(), preview_.get());
         dialog.setWindowTitle(QStringLiteral("프린터 설정"));
-        if (dialog.exec() == QDialog::Accepted && preview_)
-            preview_->Preview()->updatePreview();
+        dialog.exec();
     });
 }

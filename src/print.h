@@ -1,4 +1,5 @@
 #pragma once
+#include "report/label_painter.h"
 #include "report/label_report.h"
 #include "report/print_job.h"
 
@@ -43,18 +44,13 @@ public:
 
 private:
     void PaintRequested(QPrinter* printer);
-    void PaintPreview(QPrinter* printer);
-    void ProducePreview(int budgetMs);
-    void StartPreviewRun();
+    void ShowPages();
     bool ChooseOutput(QPrinter& printer);  // false: the user cancelled the file dialog
 
     report::PrintOptions options_;
-    // The preview's run, made in slices while the preview is open; its pages once it is over.
+    // The preview's page model over the list; it makes the pages in view, one at a time.
     std::unique_ptr<report::PrintJob> previewJob_;
-    std::unique_ptr<report::ReportRun> previewRun_;
-    report::ReportDocument previewPages_;
-    size_t shownPages_ = 0;
-    QTimer* slices_ = nullptr;
+    report::PagePainter pagePainter_;
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<LabelPreviewWindow> preview_;

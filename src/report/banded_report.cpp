@@ -3,6 +3,7 @@
 #include "report/text_layout.h"
 
 #include <QtMath>
+#include <algorithm>
 
 namespace report {
 
@@ -117,6 +118,57 @@ void ReportRun::Step(int bands)
             flow_->Place(detail);
         done_ = !MoreData();
     }
+}
+
+namespace {
+
+// Where detail bands start on every page: below the title band's room.
+int DetailStart(const PageSetup& page, const Band& title) { return Tenths(page.topMarginMm) + Tenths(title.HeightMm()); }
+
+}  // namespace
+
+int BandedReport::BandsPerPage() const
+{
+    const int room = Tenths(Page.paperLengthMm - Page.bottomMarginMm) - DetailStart(Page, title_);
+    return std::max(1, room / std::max(1, Tenths(detail_.HeightMm())));
+}
+
+int BandedReport::PageCount() const
+{
+    const int bands = BandCount ? BandCount() : 0;
+    return (bands + BandsPerPage() - 1) / BandsPerPage();
+}
+
+ReportPage BandedReport::MakePage(int index)
+{
+    ReportPage page;
+    const int bands = BandCount ? BandCount() : 0;
+    const int perPage = BandsPerPage();
+    if (index < 0 || index * perPage >= bands)
+        return page;
+    const double left = Page.leftMarginMm + Page.offsetXMm;
+    if (index == 0) {
+        const int top = Tenths(Page.topMarginMm);
+        page.bands.push_back({title_.Name(), top});
+        for (const auto& label : title_.Labels())
+            PlaceLabel(*label, left, top / 10.0 + Page.offsetYMm, page);
+    }
+    int position = DetailStart(Page, title_);
+    const int height = Tenths(detail_.HeightMm());
+    for (int band = index * perPage + 1; band <= std::min(bands, (index + 1) * perPage); ++band) {
+        if (SeekBand)
+            SeekBand(band);
+        bool printBand = true;
+        if (detail_.BeforePrint)
+            detail_.BeforePrint(printBand);
+        if (!printBand)
+            continue;
+        page.bands.push_back({detail_.Name(), position});
+        for (const auto& label : detail_.Labels())
+            PlaceLabel(*label, left, position / 10.0 + Page.offsetYMm, page);
+        position += height;
+    }
+    return page;
 }
 
 ReportDocument BandedReport::Run()

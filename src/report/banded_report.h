@@ -135,6 +135,16 @@ public:
     Band& Title() { return title_; }
     Band& Detail() { return detail_; }
 
+    // Any one page of a run, made on its own (for a preview that shows only the pages in view):
+    // the same bands at the same places as the run makes them, without making the pages before
+    // it. BandCount tells how many detail bands a run over the current data has; SeekBand sets
+    // the report's state for filling detail band b (from 1), as NeedData would have left it.
+    std::function<int()> BandCount;
+    std::function<void(int band)> SeekBand;
+    int PageCount() const;
+    ReportPage MakePage(int index);  // from 0
+    int BandsPerPage() const;
+
 private:
     Band title_;
     Band detail_;

@@ -64,6 +64,8 @@ EnvelopeReport::EnvelopeReport(double widthMm, double heightMm)
         ++EnvelopeNumber;
         more = EnvelopeNumber < list_->RowCount();
     };
+    BandCount = [this] { return list_ ? std::max(0, list_->RowCount() - 1) : 0; };
+    SeekBand = [this](int envelope) { EnvelopeNumber = envelope; };
     band.BeforePrint = [this](bool& print) {
         Fill();
         print = true;

@@ -41,6 +41,8 @@ LabelReport::LabelReport()
     BeforePrint = [this](bool& go) { qrBeforePrint(go); };
     NeedData = [this](bool& more) { qrNeedData(more); };
     QRBand10.BeforePrint = [this](bool& print) { QRBand10BeforePrint(print); };
+    BandCount = [this] { return grid_ ? LabelBands() : 0; };
+    SeekBand = [this](int band) { BandNumber = band; };
 }
 
 ReportDocument LabelReport::Run(const LabelSource& grid)

@@ -14,6 +14,8 @@ public:
     ReportDocument Run(const LabelSource& grid);
     // The same run made in steps; the grid must outlive it.
     std::unique_ptr<ReportRun> Start(const LabelSource& grid);
+    // The list that pages made one at a time read (MakePage); it must outlive their making.
+    void Use(const LabelSource& grid) { grid_ = &grid; }
 
     // The number (from 1) of the label band being filled; 0 at the start of every run.
     int BandNumber = 0;

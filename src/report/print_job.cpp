@@ -50,15 +50,32 @@ PrintJob::PrintJob(const PrintOptions& options, LabelReport* labels)
 
 const PageSetup& PrintJob::Page() const { return envelopes_ ? envelopes_->Page : labels_.Page; }
 
+const LabelSource& PrintJob::Source(const LabelSource& list)
+{
+    ticked_.reset();
+    if (options_.tickedOnly && TickedRows::AnyTicked(list))
+        ticked_ = std::make_unique<TickedRows>(list);
+    return ticked_ ? *ticked_ : list;
+}
+
 std::unique_ptr<ReportRun> PrintJob::Start(const LabelSource& list)
 {
-    const LabelSource* source = &list;
-    if (options_.tickedOnly && TickedRows::AnyTicked(list)) {
-        ticked_ = std::make_unique<TickedRows>(list);
-        source = ticked_.get();
-    }
-    return envelopes_ ? envelopes_->Start(*source) : labels_.Start(*source);
+    const LabelSource& source = Source(list);
+    return envelopes_ ? envelopes_->Start(source) : labels_.Start(source);
 }
+
+void PrintJob::Use(const LabelSource& list)
+{
+    const LabelSource& source = Source(list);
+    if (envelopes_)
+        envelopes_->Use(source);
+    else
+        labels_.Use(source);
+}
+
+int PrintJob::PageCount() const { return envelopes_ ? envelopes_->PageCount() : labels_.PageCount(); }
+
+ReportPage PrintJob::MakePage(int index) { return envelopes_ ? envelopes_->MakePage(index) : labels_.MakePage(index); }
 
 ReportDocument PrintJob::Run(const LabelSource& list)
 {

@@ -23,6 +23,12 @@ public:
     std::unique_ptr<ReportRun> Start(const LabelSource& list);
     ReportDocument Run(const LabelSource& list);
 
+    // Pages one at a time, for a preview that shows only the pages in view: Use takes the list
+    // (and the ticked rows of this moment), then any page can be made; the list must outlive it.
+    void Use(const LabelSource& list);
+    int PageCount() const;
+    ReportPage MakePage(int index);  // from 0
+
     // One A4 sheet with the thin outlines of the 16 labels of the stock, numbered, moved by the
     // offset: held against a real sheet in the light, it shows how far the printer is off.
     ReportDocument CalibrationSheet() const;
@@ -31,6 +37,8 @@ public:
     LabelReport& Labels() { return labels_; }
 
 private:
+    const LabelSource& Source(const LabelSource& list);  // the list, or its ticked rows
+
     PrintOptions options_;
     std::unique_ptr<LabelReport> ownLabels_;
     LabelReport& labels_;

@@ -74,6 +74,8 @@ private slots:
     void envelopeBottomEmpty();
     void envelopeEmptyRow();
     void envelopeOwnSize();
+    void pagesOneAtATime_data();
+    void pagesOneAtATime();
 
 private:
     QTemporaryDir dir_;
@@ -381,6 +383,60 @@ void TestPrintJob::envelopeOwnSize()
     QVERIFY(std::abs(size.width() - 235) < 0.5 && std::abs(size.height() - 120) < 0.5);
     for (const PdfWord& w : ReadPdfWords(pdf))
         QVERIFY2(w.yMax <= 120 - 17 && w.xMin >= 235 * 0.4 - 0.01, qPrintable(w.text));
+}
+
+void TestPrintJob::pagesOneAtATime_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("envelopes");
+    QTest::addColumn<bool>("tickedOnly");
+    QTest::newRow("no rows") << 0 << 1 << false << false;
+    QTest::newRow("one entry") << 1 << 1 << false << false;
+    QTest::newRow("sixteen entries") << 16 << 1 << false << false;
+    QTest::newRow("seventeen entries") << 17 << 1 << false << false;
+    QTest::newRow("forty-one entries from label 6") << 41 << 6 << false << false;
+    QTest::newRow("ticked rows") << 41 << 1 << false << true;
+    QTest::newRow("envelopes") << 5 << 1 << true << false;
+    QTest::newRow("ticked envelopes") << 9 << 1 << true << true;
+}
+
+// Any page made on its own is the page the whole run makes.
+void TestPrintJob::pagesOneAtATime()
+{
+    QFETCH(int, entries);
+    QFETCH(int, start);
+    QFETCH(bool, envelopes);
+    QFETCH(bool, tickedOnly);
+    LabelList list = LabelList::Numbered(entries);
+    list.ticked = {2, 3, 7, 8, 9};
+    PrintOptions options;
+    options.startLabel = start;
+    options.envelopes = envelopes;
+    options.tickedOnly = tickedOnly;
+    options.offsetXMm = 0.7;
+    options.sender = sender_;
+    const ReportDocument run = PrintJob(options).Run(list);
+    PrintJob job(options);
+    job.Use(list);
+    QCOMPARE(job.PageCount(), int(run.pages.size()));
+    for (int i = job.PageCount() - 1; i >= 0; --i) {  // backwards: no page depends on the one before
+        const ReportPage page = job.MakePage(i);
+        const ReportPage& want = run.pages[size_t(i)];
+        QCOMPARE(page.bands.size(), want.bands.size());
+        for (size_t b = 0; b < page.bands.size(); ++b) {
+            QCOMPARE(page.bands[b].band, want.bands[b].band);
+            QCOMPARE(page.bands[b].topTenths, want.bands[b].topTenths);
+        }
+        QCOMPARE(page.texts.size(), want.texts.size());
+        for (size_t t = 0; t < page.texts.size(); ++t) {
+            QCOMPARE(page.texts[t].label, want.texts[t].label);
+            QCOMPARE(page.texts[t].text, want.texts[t].text);
+            QCOMPARE(page.texts[t].leftMm, want.texts[t].leftMm);
+            QCOMPARE(page.texts[t].baselineMm, want.texts[t].baselineMm);
+        }
+    }
+    QVERIFY(job.MakePage(job.PageCount()).texts.empty());
 }
 
 QTEST_MAIN(TestPrintJob)

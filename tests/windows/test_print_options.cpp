@@ -23,7 +23,6 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -154,8 +153,10 @@ void TestPrintOptions::Shot(const QString& name)
     const QString folder = qEnvironmentVariable("PRINT_SHOTS");
     if (folder.isEmpty())
         return;
-    QTest::qWait(500);  // only for the picture: let the window manager finish its frame
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+    QWidget* window = OpenPreviewWindow();
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    window->screen()->grabWindow(0).save(folder + "/" + name);
 }
 
 void TestPrintOptions::defaultsPrintThePlainPages()
@@ -195,11 +196,11 @@ void TestPrintOptions::startAndOffsetRemembered()
     const LabelList list = LabelList::Numbered(3);
     pdfName_ = dir_.filePath("start.pdf");
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QSignalSpy remade(OpenPreview(), &QPrintPreviewWidget::paintRequested);
+        QSignalSpy remade(OpenPreview(), &PageView::pagesPainted);
         SetSpin(Option<QSpinBox>("start"), 5);
         SetSpin(Option<QDoubleSpinBox>("offsetX"), 1.5);
         SetSpin(Option<QDoubleSpinBox>("offsetY"), -0.8);
-        QVERIFY(remade.count() >= 1);  // the preview shows the pages with the options
+        QTRY_VERIFY(remade.count() >= 1);  // the preview shows the pages with the options
         Shot("preview-options.png");
         Command("print")->trigger();
     }));
