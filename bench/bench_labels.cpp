@@ -1,25 +1,32 @@
 // The label PDF of 10,000 listed entries (5,000 bands, 625 pages): the page model and the
 // painting timed apart, and their total against a plain loop that draws the same texts at the
-// same places straight onto a QPdfWriter, in the same run. Then the label preview of 100,000
-// entries: how long until its first page shows, until all its pages are there, and the longest
-// time the window waited for its events meanwhile. Prints tables; asserts nothing.
+// same places straight onto a QPdfWriter, in the same run; the labels command's work (the book
+// read, the pages made and painted into a file written whole) in this process, and the labels
+// program as a user starts it. Then the label preview of 100,000 entries: how long until its first
+// page shows and its page count is complete, the longest time the window waited for its events
+// while it was paged through, and the memory it held. Prints tables; asserts nothing.
 #include "bench_data.h"
 #include "print.h"
 #include "report/label_painter.h"
 #include "report/label_report.h"
+#include "report/print_job.h"
 #include "store/address_store.h"
 #include "store/paths.h"
 
 #include <QFileInfo>
 #include <QApplication>
-#include <QPrintPreviewWidget>
+#include "ui/page_view.h"
 #include <QTimer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -85,18 +92,52 @@ void PlainLoop(const std::vector<std::vector<Drawn>>& pages, const std::vector<Q
     }
 }
 
-// The preview as the user sees it: first page, every page, and the window's longest stall.
-void FirstPageShown(const QString& book, int entries)
+// What the labels command does for a book with no options, in this process: the book read as the
+// main window lists it, the pages of the preview's page model, painted into a file written whole.
+void CommandWork(const Rows& rows, const QString& file)
+{
+    PrintJob job;
+    const ReportDocument doc = job.Run(rows);
+    QSaveFile out(file);
+    out.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&out);
+        PaintPages(doc, job.Page(), writer, QStringLiteral("cannot paint"));
+    }
+    out.commit();
+}
+
+long RssKb(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0)
+            kb = std::atol(line + n);
+    std::fclose(f);
+    return kb;
+}
+
+// The preview as the user sees it: its first page, its page count, paging to pages all through the
+// run (every 50th and the last) as fast as the window takes them, the longest time the window
+// waited for its events meanwhile, and the memory it holds.
+void PreviewFigures(const QString& book, int entries)
 {
     MakeBenchBook(book, entries);
     SetDatabasePath(book);
     const AddressList list = AddressStore::ListAll();
     const Rows rows(list);
     const int expected = (entries + 1) / 2 / 8 + ((entries + 1) / 2 % 8 ? 1 : 0);
-    std::vector<double> first, all, stall;
+    std::vector<double> first, all, stall, held;
     for (int run = 0; run < 3; ++run) {
         TForm4 form;
         double firstMs = -1, allMs = -1, longest = 0;
+        long before = RssKb("VmRSS:"), heldKb = 0;
+        int next = 1;
         const auto t0 = std::chrono::steady_clock::now();
         auto last = t0;
         const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
@@ -107,13 +148,21 @@ void FirstPageShown(const QString& book, int entries)
                 longest = std::max(longest, ms(last, now));
             last = now;
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* preview = w->isVisible() ? w->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (!preview || preview->pageCount() < 1)
+                auto* view = w->isVisible() ? w->findChild<PageView*>() : nullptr;
+                if (!view || view->pageCount() < 1)
                     continue;
-                if (firstMs < 0)
+                if (firstMs < 0) {
                     firstMs = ms(t0, now);
-                if (preview->pageCount() == expected) {
-                    allMs = ms(t0, now);
+                    if (view->pageCount() == expected)
+                        allMs = firstMs;
+                }
+                // The next page in view, painted before the next tick.
+                if (next <= expected) {
+                    view->setCurrentPage(next);
+                    view->viewport()->repaint();
+                    next = next == expected ? expected + 1 : std::min(expected, next + 50);
+                } else {
+                    heldKb = RssKb("VmRSS:") - before;
                     poll.stop();
                     w->close();
                 }
@@ -124,11 +173,15 @@ void FirstPageShown(const QString& book, int entries)
         first.push_back(firstMs);
         all.push_back(allMs);
         stall.push_back(longest);
+        held.push_back(heldKb / 1024.0);
     }
-    std::printf("\nlabel preview of %d entries (%d pages); median of %zu\n", entries, expected, first.size());
+    std::printf("\nlabel preview of %d entries (%d pages), paged through every 50th page; median of %zu\n", entries,
+                expected, first.size());
     std::printf("%-34s %9.1f ms\n", "first page shown", Median(first));
-    std::printf("%-34s %9.1f ms\n", "all pages shown", Median(all));
-    std::printf("%-34s %9.1f ms\n", "longest wait for events meanwhile", Median(stall));
+    std::printf("%-34s %9.1f ms\n", "page count complete", Median(all));
+    std::printf("%-34s %9.1f ms\n", "longest wait for events", Median(stall));
+    std::printf("%-34s %9.1f MB\n", "memory held by the open preview", Median(held));
+    std::printf("peak memory of the process: %.1f MB\n", PeakRssKb() / 1024.0);
 }
 
 }  // namespace
@@ -178,7 +231,7 @@ int main(int argc, char* argv[])
             wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             cpu.push_back(CpuMs() - cpu0);
         }
-    } model, paint, total, plain;
+    } model, paint, total, plain, command, program;
     const auto paintOnce = [&] {
         QPdfWriter writer(labels);
         PaintPages(doc, report.Page, writer, QStringLiteral("cannot paint"));
@@ -192,6 +245,18 @@ int main(int argc, char* argv[])
         total.wall.push_back(model.wall[before] + paint.wall[before]);
         total.cpu.push_back(model.cpu[before] + paint.cpu[before]);
         plain.Take([&] { PlainLoop(pages, fonts, plainFile); });
+        command.Take([&] {
+            const AddressList read = AddressStore::ListAll();
+            CommandWork(Rows(read), dir.filePath("command.pdf"));
+        });
+        // The program itself, started as a user starts it: its wall time (its CPU time is its own).
+        const auto t0 = std::chrono::steady_clock::now();
+        QProcess labels;
+        labels.start(QCoreApplication::applicationDirPath() + QStringLiteral("/labels"),
+                     {dir.filePath("address.db"), dir.filePath("program.pdf")});
+        labels.waitForFinished(-1);
+        program.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        program.cpu.push_back(0);
     }
 
     const double plainWall = Median(plain.wall), plainCpu = Median(plain.cpu);
@@ -210,8 +275,11 @@ int main(int argc, char* argv[])
     row("painting onto QPdfWriter", paint, false);
     row("model + painting", total, true);
     row("plain QPdfWriter loop (baseline)", plain, true);
+    row("labels command, in process", command, true);
+    std::printf("%-34s %9.1f %7.2f %9s %7s\n", "labels program (process start too)", Median(program.wall),
+                Median(program.wall) / plainWall, "", "");
     std::printf("peak memory: %.1f MB after the first model run, %.1f MB at the end\n", afterModelKb / 1024.0,
                 PeakRssKb() / 1024.0);
-    FirstPageShown(dir.filePath("preview.db"), 100000);
+    PreviewFigures(dir.filePath("preview.db"), 100000);
     return 0;
 }

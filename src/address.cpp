@@ -261,6 +261,7 @@ void TForm1::BuildGrid()
 
     model = new AddressListModel(grid);
     grid->setModel(model);
+    shownList_ = std::make_unique<ShownList>(grid);
     const int widths[] = {37, 40, 40, 40, 524, 8, 50, 40};
     for (int c = 0; c < 8; ++c)
         grid->setColumnWidth(c, widths[c]);
@@ -375,7 +376,7 @@ void TForm1::LoadCategories()
     }
 }
 
-const LabelSource& TForm1::List() const { return *model; }
+const LabelSource& TForm1::List() const { return *shownList_; }
 
 // Ascending, then descending, then the book's own order again; the number column always goes
 // back to the book's order. The entry that was current stays current wherever it moves.

@@ -1,8 +1,10 @@
 #pragma once
 #include "report/label_source.h"
+#include "ui/shown_list.h"
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class AddressListModel;
 class QAction;
@@ -123,4 +125,5 @@ private:
     QTimer* keepSize_ = nullptr;
     int cbIndex_ = -1;          // Qt keeps its index while the text is typed over; this does not
     bool hoverBusy_ = false;    // a hover error box is open
+    std::unique_ptr<ShownList> shownList_;  // the list as the grid shows it, for the labels
 };

@@ -1,5 +1,7 @@
 #pragma once
+#include "report/label_painter.h"
 #include "report/label_report.h"
+#include "report/print_job.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,18 +31,26 @@ public:
     // The preview's commands.
     void PrintFromPreview();  // a new run against the list of this moment, sent to the printer
     // (without a printer: to a PDF file the user names in a file dialog; cancelling it cancels)
+    void PrintCalibration();  // the outlines of the sheet's labels, with the offset, to the printer
     void SetUpPrinter();      // the printer set-up dialog
+
+    // The preview's options, remembered for the user between runs; changing them makes the
+    // preview's pages again.
+    const report::PrintOptions& Options() const { return options_; }
+    void SetOptions(const report::PrintOptions& options);
+
+    static report::PrintOptions LoadOptions();
+    static void SaveOptions(const report::PrintOptions& options);
 
 private:
     void PaintRequested(QPrinter* printer);
-    void PaintPreview(QPrinter* printer);
-    void ProducePreview(int budgetMs);
+    void ShowPages();
+    bool ChooseOutput(QPrinter& printer);  // false: the user cancelled the file dialog
 
-    // The preview's run, made in slices while the preview is open; its pages once it is over.
-    std::unique_ptr<report::ReportRun> previewRun_;
-    report::ReportDocument previewPages_;
-    size_t shownPages_ = 0;
-    QTimer* slices_ = nullptr;
+    report::PrintOptions options_;
+    // The preview's page model over the list; it makes the pages in view, one at a time.
+    std::unique_ptr<report::PrintJob> previewJob_;
+    report::PagePainter pagePainter_;
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<LabelPreviewWindow> preview_;

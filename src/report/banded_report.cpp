@@ -3,6 +3,7 @@
 #include "report/text_layout.h"
 
 #include <QtMath>
+#include <algorithm>
 
 namespace report {
 
@@ -11,6 +12,36 @@ namespace {
 int Tenths(double mm) { return qRound(mm * 10); }
 
 }  // namespace
+
+void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page)
+{
+    if (label.caption.isEmpty())
+        return;
+    const auto width = [&](const QString& s) { return TextWidthMm(label.font, s); };
+    const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, width)
+                                                    : CaptionLines(label.caption);
+    const double lineHeight = LineHeightMm(label.font);
+    const double ascent = AscentMm(label.font);
+    const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
+    for (int i = 0; i < shown; ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        PlacedText t;
+        t.label = label.name;
+        t.text = lines[i];
+        t.font = label.font;
+        t.widthMm = width(lines[i]);
+        const double anchor = bandLeft + label.anchorMm;
+        switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
+        case Alignment::Left: t.leftMm = anchor; break;
+        case Alignment::Right: t.leftMm = anchor - t.widthMm; break;
+        case Alignment::Centre: t.leftMm = anchor - t.widthMm / 2; break;
+        }
+        t.topMm = bandTop + label.topMm + i * lineHeight;
+        t.baselineMm = t.topMm + ascent;
+        page.texts.push_back(std::move(t));
+    }
+}
 
 // Places the bands of one run: whole tenths of a millimetre, a band never split. Every page
 // after the first starts where page 1's first detail band went, below the title band's room, so
@@ -32,7 +63,7 @@ public:
         ReportPage& page = doc_.pages.back();
         page.bands.push_back({band.Name(), position_});
         for (const auto& label : band.Labels())
-            PlaceLabel(*label, page_.leftMarginMm, position_ / 10.0, page);
+            PlaceLabel(*label, page_.leftMarginMm + page_.offsetXMm, position_ / 10.0 + page_.offsetYMm, page);
         position_ += height;
         if (doc_.pages.size() == 1 && page.bands.size() == 1)
             firstPageStart_ = position_;
@@ -40,36 +71,6 @@ public:
 
 private:
     int SpaceLeft() const { return Tenths(page_.paperLengthMm - page_.bottomMarginMm) - position_; }
-
-    static void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page)
-    {
-        if (label.caption.isEmpty())
-            return;
-        const auto width = [&](const QString& s) { return TextWidthMm(label.font, s); };
-        const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, width)
-                                                        : CaptionLines(label.caption);
-        const double lineHeight = LineHeightMm(label.font);
-        const double ascent = AscentMm(label.font);
-        const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
-        for (int i = 0; i < shown; ++i) {
-            if (lines[i].isEmpty())
-                continue;
-            PlacedText t;
-            t.label = label.name;
-            t.text = lines[i];
-            t.font = label.font;
-            t.widthMm = width(lines[i]);
-            const double anchor = bandLeft + label.anchorMm;
-            switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
-            case Alignment::Left: t.leftMm = anchor; break;
-            case Alignment::Right: t.leftMm = anchor - t.widthMm; break;
-            case Alignment::Centre: t.leftMm = anchor - t.widthMm / 2; break;
-            }
-            t.topMm = bandTop + label.topMm + i * lineHeight;
-            t.baselineMm = t.topMm + ascent;
-            page.texts.push_back(std::move(t));
-        }
-    }
 
     const PageSetup& page_;
     ReportDocument& doc_;
@@ -117,6 +118,57 @@ void ReportRun::Step(int bands)
             flow_->Place(detail);
         done_ = !MoreData();
     }
+}
+
+namespace {
+
+// Where detail bands start on every page: below the title band's room.
+int DetailStart(const PageSetup& page, const Band& title) { return Tenths(page.topMarginMm) + Tenths(title.HeightMm()); }
+
+}  // namespace
+
+int BandedReport::BandsPerPage() const
+{
+    const int room = Tenths(Page.paperLengthMm - Page.bottomMarginMm) - DetailStart(Page, title_);
+    return std::max(1, room / std::max(1, Tenths(detail_.HeightMm())));
+}
+
+int BandedReport::PageCount() const
+{
+    const int bands = BandCount ? BandCount() : 0;
+    return (bands + BandsPerPage() - 1) / BandsPerPage();
+}
+
+ReportPage BandedReport::MakePage(int index)
+{
+    ReportPage page;
+    const int bands = BandCount ? BandCount() : 0;
+    const int perPage = BandsPerPage();
+    if (index < 0 || index * perPage >= bands)
+        return page;
+    const double left = Page.leftMarginMm + Page.offsetXMm;
+    if (index == 0) {
+        const int top = Tenths(Page.topMarginMm);
+        page.bands.push_back({title_.Name(), top});
+        for (const auto& label : title_.Labels())
+            PlaceLabel(*label, left, top / 10.0 + Page.offsetYMm, page);
+    }
+    int position = DetailStart(Page, title_);
+    const int height = Tenths(detail_.HeightMm());
+    for (int band = index * perPage + 1; band <= std::min(bands, (index + 1) * perPage); ++band) {
+        if (SeekBand)
+            SeekBand(band);
+        bool printBand = true;
+        if (detail_.BeforePrint)
+            detail_.BeforePrint(printBand);
+        if (!printBand)
+            continue;
+        page.bands.push_back({detail_.Name(), position});
+        for (const auto& label : detail_.Labels())
+            PlaceLabel(*label, left, position / 10.0 + Page.offsetYMm, page);
+        position += height;
+    }
+    return page;
 }
 
 ReportDocument BandedReport::Run()

@@ -26,9 +26,15 @@ struct PlacedBand {
     int topTenths = 0;  // from the sheet's top edge, in tenths of a millimetre
 };
 
+// A thin outline, in millimetres from the sheet's top-left corner.
+struct PlacedBox {
+    double leftMm = 0, topMm = 0, widthMm = 0, heightMm = 0;
+};
+
 struct ReportPage {
     std::vector<PlacedBand> bands;
     std::vector<PlacedText> texts;
+    std::vector<PlacedBox> outlines;
 };
 
 struct ReportDocument {
@@ -42,6 +48,10 @@ struct PageSetup {
     double bottomMarginMm = 10;
     double leftMarginMm = 10;
     double rightMarginMm = 10;
+    // Added to everything placed: a printer that prints a little off is met by moving the
+    // drawing the other way.
+    double offsetXMm = 0;
+    double offsetYMm = 0;
 };
 
 enum class Alignment { Left, Right, Centre };
@@ -59,6 +69,10 @@ struct TextLabel {
     ReportFont font;
     QString caption;  // may change while a run is in progress
 };
+
+// Places a label's lines on the page, the band's top-left corner at (bandLeft, bandTop): carriage
+// returns, the word wrap of a box, the lines that fit its height.
+void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportPage& page);
 
 class Band {
 public:
@@ -120,6 +134,16 @@ public:
 
     Band& Title() { return title_; }
     Band& Detail() { return detail_; }
+
+    // Any one page of a run, made on its own (for a preview that shows only the pages in view):
+    // the same bands at the same places as the run makes them, without making the pages before
+    // it. BandCount tells how many detail bands a run over the current data has; SeekBand sets
+    // the report's state for filling detail band b (from 1), as NeedData would have left it.
+    std::function<int()> BandCount;
+    std::function<void(int band)> SeekBand;
+    int PageCount() const;
+    ReportPage MakePage(int index);  // from 0
+    int BandsPerPage() const;
 
 private:
     Band title_;

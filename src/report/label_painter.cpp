@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -14,13 +15,59 @@ namespace report {
 
 void ApplyPageSetup(QPagedPaintDevice& device, const PageSetup& page)
 {
-    // A 210 x 297 mm size matches A4, which a printer then knows by name.
-    QPageLayout layout(QPageSize(QSizeF(page.paperWidthMm, page.paperLengthMm), QPageSize::Millimeter),
-                       QPageLayout::Portrait,
+    // A 210 x 297 mm size matches A4, which a printer then knows by name. A paper wider than long
+    // (an envelope) is its upright size turned, so that the painter's axes run along the paper
+    // as the page model's do.
+    const bool wide = page.paperWidthMm > page.paperLengthMm;
+    const QSizeF upright = wide ? QSizeF(page.paperLengthMm, page.paperWidthMm)
+                                : QSizeF(page.paperWidthMm, page.paperLengthMm);
+    QPageLayout layout(QPageSize(upright, QPageSize::Millimeter), wide ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(page.leftMarginMm, page.topMarginMm, page.rightMarginMm, page.bottomMarginMm),
                        QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     device.setPageLayout(layout);
+}
+
+PagePainter::PagePainter() = default;
+
+const QFont& PagePainter::FontOf(const ReportFont& font)
+{
+    for (const Face& face : faces_)
+        if (face.font == font)
+            return face.qfont;
+    faces_.push_back({font, ToQFont(font)});
+    return faces_.back().qfont;
+}
+
+void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, double yScale, QPointF originMm)
+{
+    // Texts never overlap, so drawing them font by font changes the font three times a page
+    // instead of at almost every text.
+    order_.resize(p.texts.size());
+    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        const ReportFont& fa = p.texts[a].font;
+        const ReportFont& fb = p.texts[b].font;
+        return std::pair(fa.pointSize, fa.bold) < std::pair(fb.pointSize, fb.bold);
+    });
+    if (!p.outlines.empty()) {
+        // Thin lines, 0.1 mm.
+        painter.setPen(QPen(Qt::black, 0.1 * xScale));
+        painter.setBrush(Qt::NoBrush);
+        for (const PlacedBox& b : p.outlines)
+            painter.drawRect(QRectF((b.leftMm - originMm.x()) * xScale, (b.topMm - originMm.y()) * yScale,
+                                    b.widthMm * xScale, b.heightMm * yScale));
+    }
+    painter.setPen(Qt::black);
+    const ReportFont* current = nullptr;
+    for (size_t i : order_) {
+        const PlacedText& t = p.texts[i];
+        if (!current || !(*current == t.font)) {
+            painter.setFont(FontOf(t.font));
+            current = &t.font;
+        }
+        painter.drawText(QPointF((t.leftMm - originMm.x()) * xScale, (t.baselineMm - originMm.y()) * yScale), t.text);
+    }
 }
 
 void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
@@ -38,48 +85,13 @@ void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDev
         throw EError(failureText);
     const double xScale = device.logicalDpiX() / 25.4;
     const double yScale = device.logicalDpiY() / 25.4;
-    painter.setPen(Qt::black);
-
-    struct Face {
-        ReportFont font;
-        QFont qfont;
-    };
-    std::vector<Face> faces;
-    const auto qfontOf = [&](const ReportFont& f) -> const QFont& {
-        for (const Face& face : faces)
-            if (face.font == f)
-                return face.qfont;
-        faces.push_back({f, ToQFont(f)});
-        return faces.back().qfont;
-    };
-
-    std::vector<size_t> order;
-    bool first = true;
+    PagePainter pagePainter;
     for (size_t n = 0; n < pages; ++n) {
-        const ReportPage& p = doc.pages[n];
-        if (!first && !device.newPage()) {
+        if (n > 0 && !device.newPage()) {
             painter.end();
             throw EError(failureText);
         }
-        first = false;
-        // Texts never overlap, so drawing them font by font changes the font three times a page
-        // instead of at almost every text.
-        order.resize(p.texts.size());
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const ReportFont& fa = p.texts[a].font;
-            const ReportFont& fb = p.texts[b].font;
-            return std::pair(fa.pointSize, fa.bold) < std::pair(fb.pointSize, fb.bold);
-        });
-        const ReportFont* current = nullptr;
-        for (size_t i : order) {
-            const PlacedText& t = p.texts[i];
-            if (!current || !(*current == t.font)) {
-                painter.setFont(qfontOf(t.font));
-                current = &t.font;
-            }
-            painter.drawText(QPointF((t.leftMm - origin.x()) * xScale, (t.baselineMm - origin.y()) * yScale), t.text);
-        }
+        pagePainter.Paint(painter, doc.pages[n], xScale, yScale, origin);
     }
     if (!painter.end())
         throw EError(failureText);

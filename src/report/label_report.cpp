@@ -1,5 +1,6 @@
 #include "report/label_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -40,6 +41,8 @@ LabelReport::LabelReport()
     BeforePrint = [this](bool& go) { qrBeforePrint(go); };
     NeedData = [this](bool& more) { qrNeedData(more); };
     QRBand10.BeforePrint = [this](bool& print) { QRBand10BeforePrint(print); };
+    BandCount = [this] { return grid_ ? LabelBands() : 0; };
+    SeekBand = [this](int band) { BandNumber = band; };
 }
 
 ReportDocument LabelReport::Run(const LabelSource& grid)
@@ -58,7 +61,13 @@ std::unique_ptr<ReportRun> LabelReport::Start(const LabelSource& grid)
 
 int LabelReport::ListedCount() const { return grid_->RowCount() - 1; }
 
-int LabelReport::LabelBands() const { return int(std::ceil(ListedCount() / 2.0)); }
+int LabelReport::Skipped() const { return std::clamp(StartLabel, 1, 16) - 1; }
+
+int LabelReport::LabelBands() const
+{
+    const int n = ListedCount();
+    return n > 0 ? int(std::ceil((Skipped() + n) / 2.0)) : 0;
+}
 
 // A row that the list no longer has reads as empty, as a blank cell does.
 QString LabelReport::CellOf(int column, int row) const
@@ -83,24 +92,33 @@ void LabelReport::qrNeedData(bool& MoreData)
 void LabelReport::QRBand10BeforePrint(bool& PrintBand)
 {
     const int c = BandNumber;
-    const int n = ListedCount();
-    zip_code_1->caption = CellOf(kZipColumn, 2 * c - 1);
-    address_1->caption = CellOf(kAddressColumn, 2 * c - 1);
-    name_1->caption = CellOf(kNameColumn, 2 * c - 1);
-    if (c == LabelBands() && n % 2 != 0) {
-        zip_code_2->caption.clear();
-        address_2->caption.clear();
-        name_2->caption.clear();
-        lb->caption.clear();
-        lb2->caption.clear();
-    } else {
-        zip_code_2->caption = CellOf(kZipColumn, 2 * c);
-        address_2->caption = CellOf(kAddressColumn, 2 * c);
-        name_2->caption = CellOf(kNameColumn, 2 * c);
-        lb->caption = kPostalMark;
-        lb2->caption = kHonorific;
-    }
+    FillHalf(2 * c - 1, QRLabel1, zip_code_1, address_1, name_1, QRLabel3);
+    FillHalf(2 * c, lb, zip_code_2, address_2, name_2, lb2);
     PrintBand = true;
+}
+
+// Fills one label of the band from the label slot it takes on the sheets (from 1). A slot before
+// the start label is left blank; past the last entry, the right label of the last band is blank;
+// otherwise the marks print, also over an entry with blank cells.
+void LabelReport::FillHalf(int slot, TextLabel* mark, TextLabel* zip, TextLabel* address, TextLabel* name,
+                           TextLabel* honorific)
+{
+    const int row = slot - Skipped();
+    const bool rightPastTheEnd = slot % 2 == 0 && BandNumber == LabelBands() && (Skipped() + ListedCount()) % 2 != 0;
+    if (row < 1 || rightPastTheEnd) {
+        // The last right label of an odd count does not read its row, which does not exist.
+        zip->caption.clear();
+        address->caption.clear();
+        name->caption.clear();
+        mark->caption.clear();
+        honorific->caption.clear();
+        return;
+    }
+    zip->caption = CellOf(kZipColumn, row);
+    address->caption = CellOf(kAddressColumn, row);
+    name->caption = CellOf(kNameColumn, row);
+    mark->caption = kPostalMark;
+    honorific->caption = kHonorific;
 }
 
 }  // namespace report

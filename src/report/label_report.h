@@ -14,9 +14,14 @@ public:
     ReportDocument Run(const LabelSource& grid);
     // The same run made in steps; the grid must outlive it.
     std::unique_ptr<ReportRun> Start(const LabelSource& grid);
+    // The list that pages made one at a time read (MakePage); it must outlive their making.
+    void Use(const LabelSource& grid) { grid_ = &grid; }
 
     // The number (from 1) of the label band being filled; 0 at the start of every run.
     int BandNumber = 0;
+    // The first label of the first sheet to print on (1 to 16); the ones before it stay blank,
+    // for a sheet that is partly used.
+    int StartLabel = 1;
 
     void qrBeforePrint(bool& PrintReport);
     void qrNeedData(bool& MoreData);
@@ -37,7 +42,9 @@ public:
 
 private:
     int ListedCount() const;   // n: the grid's rows without the header row
-    int LabelBands() const;    // Ceil(n / 2)
+    int Skipped() const;       // blank labels before the first entry
+    int LabelBands() const;    // Ceil((skipped + n) / 2); none without rows
+    void FillHalf(int slot, TextLabel* mark, TextLabel* zip, TextLabel* address, TextLabel* name, TextLabel* honorific);
     QString CellOf(int column, int row) const;
 
     const LabelSource* grid_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
         }
     }
 
+    bool Ticked(int row) const override { return std::find(ticked.begin(), ticked.end(), row) != ticked.end(); }
+
     std::vector<LabelEntry> entries;
+    std::vector<int> ticked;  // grid rows whose check box is ticked
     std::function<void(int column, int row)> onRead;  // sees every cell read
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The label preview as the user finds it: the visible top-level window holding a print preview.
+// The label preview as the user finds it: the visible top-level window holding the page view.
+#include "ui/page_view.h"
+
 #include <QApplication>
-#include <QPrintPreviewWidget>
 #include <QWidget>
 
 namespace testsupport {
@@ -9,15 +10,15 @@ namespace testsupport {
 inline QWidget* OpenPreviewWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QPrintPreviewWidget*>())
+        if (w->isVisible() && w->findChild<PageView*>())
             return w;
     return nullptr;
 }
 
-inline QPrintPreviewWidget* OpenPreview()
+inline PageView* OpenPreview()
 {
     QWidget* window = OpenPreviewWindow();
-    return window ? window->findChild<QPrintPreviewWidget*>() : nullptr;
+    return window ? window->findChild<PageView*>() : nullptr;
 }
 
 }  // namespace testsupport

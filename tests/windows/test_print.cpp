@@ -1,7 +1,7 @@
 // The label preview: how it opens, waits and leaves the other windows usable; paging and
 // zoom; printing a new run of the list of that moment to a PDF file; cancelled and failed
-// prints; the printer set-up; the main window's list as its source; and a long list whose
-// first page shows while the rest are made.
+// prints; the printer set-up; the main window's list as its source; and a long list, all of
+// whose pages are there at once, painted as they come into view.
 #include "../report/label_list.h"
 #include "address.h"
 #include "forms.h"
@@ -17,8 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -193,10 +194,9 @@ void TestPrint::opensMaximizedAtPageWidthAndWaits()
         QVERIFY(window->windowState() & Qt::WindowMaximized);
         QVERIFY(!window->isModal());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QPrintPreviewWidget* preview = testsupport::OpenPreview();
-        QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        PageView* preview = testsupport::OpenPreview();
+        QCOMPARE(preview->zoomMode(), PageView::FitToWidth);
         QCOMPARE(preview->pageCount(), 2);
-        QSignalSpy runs(preview, &QPrintPreviewWidget::paintRequested);
 
         // The other windows take input while the preview is open.
         QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
@@ -206,7 +206,6 @@ void TestPrint::opensMaximizedAtPageWidthAndWaits()
         form.PreviewLabelsOf(list);
         secondReturned = true;
         QCOMPARE(testsupport::OpenPreviewWindow(), window);
-        QCOMPARE(runs.count(), 0);
     });
     QVERIFY2(ran, "the preview returned before it was closed");
     QVERIFY(secondReturned);
@@ -219,8 +218,7 @@ void TestPrint::pagingAndZoom()
     TForm4 form;
     LabelList list = LabelList::Numbered(40);  // 20 bands: three pages
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QPrintPreviewWidget* preview = testsupport::OpenPreview();
-        QSignalSpy runs(preview, &QPrintPreviewWidget::paintRequested);
+        PageView* preview = testsupport::OpenPreview();
         QCOMPARE(preview->pageCount(), 3);
         QCOMPARE(preview->currentPage(), 1);
         Command("nextPage")->trigger();
@@ -239,10 +237,9 @@ void TestPrint::pagingAndZoom()
         Command("zoomOut")->trigger();
         QVERIFY(preview->zoomFactor() < fitted);
         Command("fitPage")->trigger();
-        QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+        QCOMPARE(preview->zoomMode(), PageView::FitInView);
         Command("fitWidth")->trigger();
-        QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
-        QCOMPARE(runs.count(), 0);  // paging and zooming show the pages of the one run
+        QCOMPARE(preview->zoomMode(), PageView::FitToWidth);
     }));
 }
 
@@ -251,8 +248,7 @@ void TestPrint::printsANewRunOfTheChangedList()
     TForm4 form;
     LabelList list = LabelList::Numbered(3);
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QPrintPreviewWidget* preview = testsupport::OpenPreview();
-        QSignalSpy runs(preview, &QPrintPreviewWidget::paintRequested);
+        PageView* preview = testsupport::OpenPreview();
         QCOMPARE(preview->pageCount(), 1);
         // Three entries, printed as shown: the second band's right half is empty.
         pdfName_ = dir_.filePath("shown.pdf");
@@ -274,7 +270,6 @@ void TestPrint::printsANewRunOfTheChangedList()
         QCOMPARE(fileDialogs_.last().suggested, changed);
         QCOMPARE(Bands(changed), printed);
         // The preview still shows the pages of its own run.
-        QCOMPARE(runs.count(), 0);
         QCOMPARE(preview->pageCount(), 1);
     }));
     QVERIFY(boxes_.isEmpty());
@@ -286,13 +281,11 @@ void TestPrint::cancelledPrint()
     LabelList list = LabelList::Numbered(2);
     pdfName_.clear();  // the user cancels the file dialog
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QSignalSpy runs(testsupport::OpenPreview(), &QPrintPreviewWidget::paintRequested);
         Command("print")->trigger();
         QCOMPARE(fileDialogs_.size(), 1);
         QVERIFY(fileDialogs_[0].save);
         QCOMPARE(fileDialogs_[0].owner.data(), testsupport::OpenPreviewWindow());
         QVERIFY2(fileDialogs_[0].suggested.endsWith("/labels.pdf"), qPrintable(fileDialogs_[0].suggested));
-        QCOMPARE(runs.count(), 0);
         QVERIFY(!QFile::exists(fileDialogs_[0].suggested));
     }));
     QVERIFY(boxes_.isEmpty());
@@ -323,7 +316,6 @@ void TestPrint::printerSetUp()
     LabelList list = LabelList::Numbered(2);
     bool sawDialog = false;
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QSignalSpy runs(testsupport::OpenPreview(), &QPrintPreviewWidget::paintRequested);
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
@@ -334,7 +326,6 @@ void TestPrint::printerSetUp()
         poll.start(20);
         Command("printerSetup")->trigger();  // returns once the dialog is answered
         QVERIFY(sawDialog);
-        QCOMPARE(runs.count(), 0);  // cancelled: nothing changed, nothing printed
         QVERIFY(fileDialogs_.isEmpty());
     }));
     QVERIFY(boxes_.isEmpty());
@@ -401,11 +392,15 @@ void TestPrint::longListShowsItsFirstPageWhileTheRestAreMade()
 {
     TForm4 form;
     LabelList list = SlowLongList();
+    int reads = 0;
+    list.onRead = [&](int, int) { ++reads; };
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QPrintPreviewWidget* preview = testsupport::OpenPreview();
+        PageView* preview = testsupport::OpenPreview();
         QVERIFY(preview);
-        const int first = preview->pageCount();
-        QVERIFY2(first >= 1 && first < 1000, qPrintable(QString::number(first)));
+        // Every page is there at once, and the counter says so from the start.
+        QCOMPARE(preview->pageCount(), 1000);
+        auto* pages = preview->window()->findChild<QLabel*>("pages");
+        QCOMPARE(pages->text(), QString(" / 1000 "));
         // The first page's labels are on screen: black text on the white sheet.
         const QImage shot = preview->grab().toImage();
         int dark = 0;
@@ -413,13 +408,21 @@ void TestPrint::longListShowsItsFirstPageWhileTheRestAreMade()
             for (int x = 0; x < shot.width(); x += 2)
                 dark += qGray(shot.pixel(x, y)) < 64;
         QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
-        // The window goes on taking events while the other pages are made, and the page count
-        // and navigation reach the whole run.
-        QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), 1000, 120000);
-        auto* pages = preview->window()->findChild<QLabel*>("pages");
-        QCOMPARE(pages->text(), QString(" / 1000 "));
+        // Only the pages in view were made: a few pages' cells, not the list's.
+        QVERIFY2(reads < 20 * 48, qPrintable(QString::number(reads)));
+        // Paging reaches the whole run; the counter shows the page in view.
+        auto* page = preview->window()->findChild<QSpinBox*>("page");
         Command("lastPage")->trigger();
         QCOMPARE(preview->currentPage(), 1000);
+        QCOMPARE(page->value(), 1000);
+        // Scrolled by hand to somewhere in the middle.
+        preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum() / 2);
+        QVERIFY2(preview->currentPage() > 400 && preview->currentPage() < 600, qPrintable(QString::number(preview->currentPage())));
+        QCOMPARE(page->value(), preview->currentPage());
+        // Typed into the counter.
+        page->setValue(3);
+        QCOMPARE(preview->currentPage(), 3);
+        QVERIFY2(reads < 60 * 48, qPrintable(QString::number(reads)));
     }));
     QVERIFY(boxes_.isEmpty());
 }
@@ -431,15 +434,15 @@ void TestPrint::closingWhilePagesAreMade()
     int reads = 0;
     bool shown = false;
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        shown = testsupport::OpenPreview() && testsupport::OpenPreview()->pageCount() < 1000;
+        shown = testsupport::OpenPreview() && testsupport::OpenPreview()->pageCount() == 1000;
         list.onRead = [&](int, int) { ++reads; };
-    }));  // closed while pages were still being made: the preview has returned
+    }));  // closed at once: the preview has returned
     QVERIFY(shown);
     QVERIFY(!testsupport::OpenPreview());
     const int readsAtClose = reads;
     QTest::qWait(100);
-    QCOMPARE(reads, readsAtClose);  // the run stopped with the window
-    // The next preview starts afresh and completes.
+    QCOMPARE(reads, readsAtClose);  // nothing goes on after the window
+    // The next preview starts afresh.
     LabelList three = LabelList::Numbered(3);
     QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(three); }, [&] { QCOMPARE(testsupport::OpenPreview()->pageCount(), 1); }));
     QVERIFY(boxes_.isEmpty());
