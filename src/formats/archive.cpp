@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <clocale>
@@ -39,6 +41,24 @@ QString Detail(archive* a)
 {
     const char* text = archive_error_string(a);
     return text ? QString::fromUtf8(text) : QStringLiteral("알 수 없는 오류");
+}
+
+// Whether the archive ends with a ZIP end-of-central-directory record (its signature within
+// the last 22 + 65535 bytes, where a comment may follow it).
+bool HasEndRecord(const QString& path, const QByteArray& bytes)
+{
+    QByteArray tail;
+    const qint64 span = 22 + 65535;
+    if (path.isEmpty()) {
+        tail = bytes.right(span);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;  // libarchive tells why it cannot be read
+        file.seek(std::max<qint64>(0, file.size() - span));
+        tail = file.readAll();
+    }
+    return tail.lastIndexOf(QByteArray("PK\x05\x06", 4)) >= 0;
 }
 
 }  // namespace
@@ -88,6 +108,11 @@ void ArchiveReader::Open()
     if (archive_read_set_format_option(s.a, "zip", "hdrcharset", "CP949") < ARCHIVE_WARN)
         Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: CP949 이름을 읽을 변환기가 없습니다 (%2)")
                  .arg(shown_, Detail(s.a)));
+    // Without its end record an archive was cut short (a download that did not finish): the
+    // entries before the cut could be read, the rest would be missing without a word.
+    if (!HasEndRecord(s.path, s.bytes))
+        Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (끝부분이 없습니다: 내려받기가 덜 끝났을 수 있습니다)")
+                 .arg(shown_));
     int r;
     if (s.path.isEmpty()) {
         r = archive_read_open_memory(s.a, s.bytes.constData(), size_t(s.bytes.size()));

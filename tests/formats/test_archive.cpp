@@ -142,6 +142,7 @@ private slots:
         QTest::newRow("not a ZIP") << "text" << "손상되었거나 ZIP 파일이 아닙니다";
         QTest::newRow("empty file") << "empty" << "손상되었거나 ZIP 파일이 아닙니다";
         QTest::newRow("cut in the middle") << "truncated" << "손상";
+        QTest::newRow("cut after the last entry") << "no end" << "손상";
         QTest::newRow("bytes changed inside an entry") << "corrupted" << "손상";
         QTest::newRow("missing") << "missing" << "없습니다";
     }
@@ -157,6 +158,8 @@ private slots:
             WriteFile(path, {});
         else if (damage == u"truncated")
             WriteFile(path, bytes.left(bytes.size() / 2));
+        else if (damage == u"no end")  // every entry whole, the central directory gone
+            WriteFile(path, bytes.left(bytes.indexOf(QByteArray("PK\x01\x02", 4))));
         else if (damage == u"corrupted") {
             for (qsizetype i = 400; i < 4000; i += 7)
                 bytes[i] = char(bytes[i] ^ 0x5A);
