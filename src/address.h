@@ -61,6 +61,7 @@ public:
     void gridContextPopup(const QPoint& pos);  // the list's context menu
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
+    void PostalImportItemClick();               // "우편번호 자료 가져오기…"
 
 
     // Bands.
@@ -102,6 +103,7 @@ public:
     QMenu* PopupMenu1 = nullptr;               // the list's context menu
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
+    QAction* PostalImportItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -5,6 +5,9 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/string_grid.h"
+#include "zipcode.h"
+#include "zipcode_import.h"
+#include "forms.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -41,6 +44,8 @@ void TForm1::BuildListMenu()
     PopupMenu1 = new QMenu(this);
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
+    PopupMenu1->addSeparator();
+    PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -55,6 +60,9 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ImportItemClick();
     else if (chosen == ExportItem)
         ExportItemClick();
+    else if (chosen == PostalImportItem)
+        PostalImportItemClick();
+
 }
 
 void TForm1::ImportItemClick()
@@ -77,4 +85,10 @@ void TForm1::ExportItemClick()
         return;
     const int written = Contacts::Export(Contacts::FormatOf(out).value_or(Contacts::Format::VCard), out);
     Messages::ShowPlain(QString::number(written) + QStringLiteral("건을 내보냈습니다."));
+}
+
+void TForm1::PostalImportItemClick()
+{
+    if (PostalImportAction::Run() && Form5 && Form5->isVisible())
+        Form5->ShowSource();
 }
