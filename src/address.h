@@ -62,6 +62,7 @@ public:
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
     void PostalImportItemClick();               // "우편번호 자료 가져오기…"
+    void UpdateCodesItemClick();                // "우편번호 새로 찾기…"
 
 
     // Bands.
@@ -104,6 +105,7 @@ public:
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
     QAction* PostalImportItem = nullptr;
+    QAction* UpdateCodesItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -7,6 +7,8 @@
 #include "ui/string_grid.h"
 #include "zipcode.h"
 #include "zipcode_import.h"
+#include "postal_codes.h"
+#include "ui/address_list_model.h"
 #include "forms.h"
 
 #include <QEvent>
@@ -46,6 +48,7 @@ void TForm1::BuildListMenu()
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
     PopupMenu1->addSeparator();
     PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
+    UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -62,6 +65,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ExportItemClick();
     else if (chosen == PostalImportItem)
         PostalImportItemClick();
+    else if (chosen == UpdateCodesItem)
+        UpdateCodesItemClick();
 
 }
 
@@ -91,4 +96,13 @@ void TForm1::PostalImportItemClick()
 {
     if (PostalImportAction::Run() && Form5 && Form5->isVisible())
         Form5->ShowSource();
+}
+
+void TForm1::UpdateCodesItemClick()
+{
+    std::vector<AddressEntry> listed;
+    for (const AddressEntry& e : model->Entries())
+        listed.push_back(e);
+    if (PostalCodesAction::Run(listed) > 0)
+        RefreshList(Search);
 }
