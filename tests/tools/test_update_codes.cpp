@@ -8,7 +8,7 @@
 #include "store/address_store.h"
 #include "store/paths.h"
 #include "store/postal_code_update.h"
-#include "store/postal_import.h"
+#include "exchange/postal_import.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "postal_codes.h"
 #include "start.h"
 #include "store/paths.h"
-#include "store/postal_import.h"
+#include "exchange/postal_import.h"
 #include "testsupport.h"
 #include "processsupport.h"
 #include "ui/address_list_model.h"
