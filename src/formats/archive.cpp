@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <optional>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -69,6 +72,8 @@ struct ArchiveReader::State {
     QString path;     // on disk, or empty
     QByteArray bytes;  // in memory
     bool atEnd = false;
+    int index = -1;                  // of the current entry, in stored order
+    std::optional<QStringList> raw;  // every entry's name as stored, read when first needed
     ~State()
     {
         if (a)
@@ -96,37 +101,65 @@ void ArchiveReader::Fail(const QString& what) const
     throw EError(what);
 }
 
+archive* ArchiveReader::NewArchive(bool cp949Names) const
+{
+    const State& s = *state_;
+    archive* a = archive_read_new();
+    if (!a)
+        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: 메모리가 부족합니다").arg(shown_));
+    archive_read_support_format_zip(a);
+    // Names without the UTF-8 flag are taken as CP949 (Korean Windows tools write them so).
+    if (cp949Names && archive_read_set_format_option(a, "zip", "hdrcharset", "CP949") < ARCHIVE_WARN) {
+        const QString detail = Detail(a);
+        archive_read_free(a);
+        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: CP949 이름을 읽을 변환기가 없습니다 (%2)").arg(shown_, detail));
+    }
+    const int r = s.path.isEmpty()
+                      ? archive_read_open_memory(a, s.bytes.constData(), size_t(s.bytes.size()))
+                      : archive_read_open_filename(a, QFile::encodeName(s.path).constData(), 64 * 1024);
+    if (r < ARCHIVE_WARN) {
+        const QString detail = Detail(a);
+        archive_read_free(a);
+        QFile readable(s.path);
+        if (s.path.isEmpty() || readable.open(QIODevice::ReadOnly))  // there, readable: its content is at fault
+            Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (%2)").arg(shown_, detail));
+        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: %2").arg(shown_, detail));
+    }
+    return a;
+}
+
+// A name stored without the UTF-8 flag that is not CP949 either: most often UTF-8 written by a
+// tool that did not set the flag. The names as stored come from a second pass over the headers.
+QString ArchiveReader::StoredName(int index)
+{
+    State& s = *state_;
+    if (!s.raw) {
+        s.raw.emplace();
+        archive* a = NewArchive(false);
+        archive_entry* e = nullptr;
+        while (archive_read_next_header(a, &e) >= ARCHIVE_WARN) {
+            const char* name = archive_entry_pathname(e);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8.decode(QByteArrayView(name ? name : ""));
+            *s.raw << text;
+        }
+        archive_read_free(a);
+    }
+    return s.raw->value(index);
+}
+
 void ArchiveReader::Open()
 {
     Utf8Names names;
     State& s = *state_;
-    s.a = archive_read_new();
-    if (!s.a)
-        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: 메모리가 부족합니다").arg(shown_));
-    archive_read_support_format_zip(s.a);
-    // Names without the UTF-8 flag are taken as CP949 (Korean Windows tools write them so).
-    if (archive_read_set_format_option(s.a, "zip", "hdrcharset", "CP949") < ARCHIVE_WARN)
-        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: CP949 이름을 읽을 변환기가 없습니다 (%2)")
-                 .arg(shown_, Detail(s.a)));
+    if (!s.path.isEmpty() && !QFile::exists(s.path))
+        Fail(QStringLiteral("압축 파일 %1이(가) 없습니다").arg(shown_));
     // Without its end record an archive was cut short (a download that did not finish): the
     // entries before the cut could be read, the rest would be missing without a word.
     if (!HasEndRecord(s.path, s.bytes))
         Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (끝부분이 없습니다: 내려받기가 덜 끝났을 수 있습니다)")
                  .arg(shown_));
-    int r;
-    if (s.path.isEmpty()) {
-        r = archive_read_open_memory(s.a, s.bytes.constData(), size_t(s.bytes.size()));
-    } else {
-        if (!QFile::exists(s.path))
-            Fail(QStringLiteral("압축 파일 %1이(가) 없습니다").arg(shown_));
-        r = archive_read_open_filename(s.a, QFile::encodeName(s.path).constData(), 64 * 1024);
-    }
-    if (r < ARCHIVE_WARN) {
-        QFile readable(s.path);
-        if (s.path.isEmpty() || readable.open(QIODevice::ReadOnly))  // there, readable: its content is at fault
-            Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (%2)").arg(shown_, Detail(s.a)));
-        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: %2").arg(shown_, Detail(s.a)));
-    }
+    s.a = NewArchive(true);
 }
 
 bool ArchiveReader::Next()
@@ -146,10 +179,13 @@ bool ArchiveReader::Next()
         s.current = nullptr;
         Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (%2)").arg(shown_, Detail(s.a)));
     }
+    ++s.index;
     const char* utf8 = archive_entry_pathname_utf8(s.current);
     if (!utf8)
         utf8 = archive_entry_pathname(s.current);
     QString name = QString::fromUtf8(utf8 ? utf8 : "");
+    if (r == ARCHIVE_WARN && QByteArray(archive_error_string(s.a) ? archive_error_string(s.a) : "").contains("Pathname"))
+        name = StoredName(s.index);
     entry_.folder = archive_entry_filetype(s.current) == AE_IFDIR || name.endsWith(u'/');
     while (name.endsWith(u'/'))
         name.chop(1);

@@ -3,7 +3,8 @@
 // or whole. Knows nothing of what the entries hold.
 //
 // Entry names: UTF-8 when the entry's UTF-8 flag (general purpose bit 11) is set; otherwise
-// CP949, as Korean Windows tools write them (never CP437). The result does not depend on the
+// CP949, as Korean Windows tools write them (never CP437), or UTF-8 when a name is not CP949 (as
+// tools on other systems write them without the flag). The result does not depend on the
 // process's locale. Folders stored in the archive are listed as entries of their own; a name
 // never ends in '/'.
 //
@@ -53,6 +54,8 @@ public:
 private:
     struct State;
     void Open();
+    struct archive* NewArchive(bool cp949Names) const;
+    QString StoredName(int index);
     [[noreturn]] void Fail(const QString& what) const;
 
     std::unique_ptr<State> state_;

@@ -55,21 +55,24 @@ private slots:
     // Entry names come out right in every locale the program may be started in.
     void namesInCp949AndUtf8_data()
     {
-        QTest::addColumn<bool>("flagged");
+        QTest::addColumn<int>("kind");  // 0: CP949 without the flag, 1: UTF-8 with it, 2: UTF-8 without it
         QTest::addColumn<QByteArray>("ctype");
-        QTest::newRow("CP949, no UTF-8 flag") << false << QByteArray();
-        QTest::newRow("CP949, no UTF-8 flag, C locale") << false << QByteArray("C");
-        QTest::newRow("UTF-8 flag") << true << QByteArray();
-        QTest::newRow("UTF-8 flag, C locale") << true << QByteArray("C");
+        QTest::newRow("CP949, no UTF-8 flag") << 0 << QByteArray();
+        QTest::newRow("CP949, no UTF-8 flag, C locale") << 0 << QByteArray("C");
+        QTest::newRow("UTF-8 flag") << 1 << QByteArray();
+        QTest::newRow("UTF-8 flag, C locale") << 1 << QByteArray("C");
+        QTest::newRow("UTF-8 without the flag") << 2 << QByteArray();
+        QTest::newRow("UTF-8 without the flag, C locale") << 2 << QByteArray("C");
     }
     void namesInCp949AndUtf8()
     {
-        QFETCH(bool, flagged);
+        QFETCH(int, kind);
         QFETCH(QByteArray, ctype);
         QString zip = cp949Zip_;
-        if (flagged) {
-            zip = dir_.filePath(QStringLiteral("flagged.zip"));
-            const QString made = MakeUtf8FlaggedZip(zip, files_);
+        if (kind > 0) {
+            zip = dir_.filePath(QStringLiteral("utf8-%1.zip").arg(kind));
+            QFile::remove(zip);
+            const QString made = kind == 1 ? MakeUtf8FlaggedZip(zip, files_) : MakeUnflaggedUtf8Zip(zip, files_);
             QVERIFY2(made.isEmpty(), qPrintable(made));
         }
         const std::string previous = std::setlocale(LC_CTYPE, nullptr);
@@ -80,13 +83,15 @@ private slots:
 
         QStringList expected{QStringLiteral("지역별 주소 DB/서울특별시.txt"), QStringLiteral("지역별 주소 DB/제주특별자치도.txt"),
                              QStringLiteral("읽어보기.txt")};
-        if (!flagged)  // zip -r stores the folder itself; Python's zipfile only the files
+        if (kind != 1)  // zip -r stores the folder itself; Python's zipfile only the files
             expected << QStringLiteral("지역별 주소 DB [folder]");
         expected.sort();
         QCOMPARE(Names(entries), expected);
         for (const ArchiveEntry& e : entries)
             if (e.name.endsWith(QStringLiteral("서울특별시.txt")))
                 QCOMPARE(e.size, files_[0].second.size());
+        // The bytes come with the names.
+        QCOMPARE(Archive::ReadEntry(zip, QStringLiteral("읽어보기.txt")), files_[2].second);
     }
 
     // Streaming in small blocks and reading whole give the stored bytes exactly.

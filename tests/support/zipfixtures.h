@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +67,31 @@ inline QString MakeCp949Zip(const QString& zipPath, const ZipFiles& files)
                                tree.path());
     // QDir cannot name CP949 files in a UTF-8 locale, so the tree goes by its bytes.
     RunProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), tree.path()});
+    return run.code == 0 ? QString() : run.out + run.err;
+}
+
+// An archive written by Info-ZIP `zip` from UTF-8 names in the C locale: UTF-8 bytes without the
+// UTF-8 flag, as tools on systems other than Korean Windows often leave them.
+inline QString MakeUnflaggedUtf8Zip(const QString& zipPath, const ZipFiles& files)
+{
+    QTemporaryDir tree;
+    QStringList tops;
+    for (const auto& [name, content] : files) {
+        const QString path = tree.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return QStringLiteral("cannot write ") + path;
+        const QString top = name.section(u'/', 0, 0);
+        if (!tops.contains(top))
+            tops << top;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    const Run run = RunProcess(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
+                               tree.path());
     return run.code == 0 ? QString() : run.out + run.err;
 }
 
