@@ -28,7 +28,7 @@ set(AB_SAMPLE_DB ${CMAKE_BINARY_DIR}/share/zipcode.db)
 add_custom_command(OUTPUT ${AB_SAMPLE_DB}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share
   COMMAND ${CMAKE_COMMAND} -E rm -f ${AB_SAMPLE_DB}
-  COMMAND zipimport ${AB_ZIPCODE_SAMPLE} ${AB_SAMPLE_DB} > ${CMAKE_BINARY_DIR}/share/zipimport.log
+  COMMAND zipimport --sample ${AB_ZIPCODE_SAMPLE} ${AB_SAMPLE_DB} > ${CMAKE_BINARY_DIR}/share/zipimport.log
   DEPENDS zipimport ${AB_ZIPCODE_SAMPLE_FILES}
   COMMENT "Building the sample postal code directory")
 

@@ -22,7 +22,7 @@ fi
 if [ -s "$APP/zipcode.db" ]; then
   echo "stage: keeping the existing postal code directory $APP/zipcode.db"
 else
-  "$BUILD_DIR/zipimport" "$ROOT/data/zipcode_sample_5digit" "$APP/zipcode.db"
+  "$BUILD_DIR/zipimport" --sample "$ROOT/data/zipcode_sample_5digit" "$APP/zipcode.db"
 fi
 
 for f in "$ROOT"/image/*.png; do

@@ -64,6 +64,8 @@ public:
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
     void NumbersItemClick();                    // "전화번호 정리…"
+    void PostalImportItemClick();               // "우편번호 자료 가져오기…"
+    void UpdateCodesItemClick();                // "우편번호 새로 찾기…"
 
 
     // Bands.
@@ -106,6 +108,8 @@ public:
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
     QAction* NumbersItem = nullptr;
+    QAction* PostalImportItem = nullptr;
+    QAction* UpdateCodesItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -6,6 +6,11 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/string_grid.h"
+#include "zipcode.h"
+#include "zipcode_import.h"
+#include "postal_codes.h"
+#include "ui/address_list_model.h"
+#include "forms.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -43,6 +48,9 @@ void TForm1::BuildListMenu()
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
     NumbersItem = PopupMenu1->addAction(QStringLiteral("전화번호 정리…"));
+    PopupMenu1->addSeparator();
+    PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
+    UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -59,6 +67,10 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ExportItemClick();
     else if (chosen == NumbersItem)
         NumbersItemClick();
+    else if (chosen == PostalImportItem)
+        PostalImportItemClick();
+    else if (chosen == UpdateCodesItem)
+        UpdateCodesItemClick();
 }
 
 void TForm1::ImportItemClick()
@@ -87,5 +99,20 @@ void TForm1::NumbersItemClick()
 {
     TNumbersForm form(this);
     if (form.Review())
+        RefreshList(Search);
+}
+
+void TForm1::PostalImportItemClick()
+{
+    if (PostalImportAction::Run() && Form5 && Form5->isVisible())
+        Form5->ShowSource();
+}
+
+void TForm1::UpdateCodesItemClick()
+{
+    std::vector<AddressEntry> listed;
+    for (const AddressEntry& e : model->Entries())
+        listed.push_back(e);
+    if (PostalCodesAction::Run(listed) > 0)
         RefreshList(Search);
 }

@@ -10,11 +10,13 @@
 #include "ui/pictures.h"
 #include "ui/placement.h"
 #include "ui/string_grid.h"
+#include "zipcode_import.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -128,6 +130,28 @@ TForm5::TForm5()
     Button1->setGeometry(296, 14, 105, 43);
     Button1->setAutoDefault(false);
 
+    // Beside "확인", left of it: what the directory is. Plain text, never focused.
+    sourceLine = new QLabel(Panel2);
+    sourceLine->setGeometry(10, 6, 278, 58);
+    sourceLine->setTextFormat(Qt::PlainText);
+    sourceLine->setWordWrap(true);
+    sourceLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sourceLine->setFont(TahomaPx(11));
+    sourceLine->setPalette(white);
+    sourceLine->setForegroundRole(QPalette::WindowText);
+
+    PopupMenu1 = new QMenu(this);
+    ImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto popup = [this](QWidget* on, const QPoint& pos) {
+        if (PopupMenu1->exec(on->mapToGlobal(pos)) == ImportItem)
+            ImportItemClick();
+    };
+    ConnectGuarded(this, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint& pos) { popup(this, pos); });
+    ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
+                   [this, popup](const QPoint& pos) { popup(grid->viewport(), pos); });
+
     setTabOrder(grid, Button3);
     setTabOrder(Button3, keyword);
     setTabOrder(keyword, Button1);
@@ -195,6 +219,42 @@ void TForm5::FormShow()
     keyword->clear();
     keyword->setFocus(Qt::OtherFocusReason);
     model->SetRows({});
+    ShowSource();
+}
+
+QString TForm5::SourceText(const ZipcodeSource& source)
+{
+    using Kind = ZipcodeSource::Kind;
+    const QString howToLoad = QStringLiteral("오른쪽 단추 > 우편번호 자료 가져오기로 우체국 자료를 불러오세요.");
+    switch (source.kind) {
+    case Kind::Missing:
+        return QStringLiteral("우편번호 자료가 없습니다. ") + howToLoad;
+    case Kind::Sample:
+        return QStringLiteral("견본 자료: 우편번호가 실제와 다릅니다. ") + howToLoad;
+    case Kind::KoreaPost: {
+        QString text = QStringLiteral("우체국 자료");
+        if (!source.dataDate.isEmpty())
+            text += QStringLiteral(" (%1 기준)").arg(source.dataDate);
+        else if (!source.files.isEmpty())
+            text += QStringLiteral(" (%1%2)").arg(source.files.first(),
+                                                  source.files.size() > 1
+                                                      ? QStringLiteral(" 외 %1개").arg(source.files.size() - 1)
+                                                      : QString());
+        if (!source.loadedAt.isEmpty())
+            text += QStringLiteral(", %1에 불러옴").arg(source.loadedAt);
+        return text;
+    }
+    default:
+        return QStringLiteral("출처가 기록되지 않은 우편번호 자료입니다.");
+    }
+}
+
+void TForm5::ShowSource() { sourceLine->setText(SourceText(ZipcodeDirectory::Source())); }
+
+void TForm5::ImportItemClick()
+{
+    if (PostalImportAction::Run())
+        ShowSource();
 }
 
 void TForm5::SearchByDong()

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QStringList>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -56,6 +58,10 @@ public:
     void Button1Click();     // 확인
 
     void SearchByDong();
+    // The bottom panel's line on where the directory's rows came from, read afresh.
+    void ShowSource();
+    static QString SourceText(const ZipcodeSource& source);
+    void ImportItemClick();  // "우편번호 자료 가져오기…" in the context menu
 
     TStringGrid* grid = nullptr;
     ZipGridModel* model = nullptr;
@@ -67,6 +73,9 @@ public:
     QWidget* Panel2 = nullptr;
     QLabel* Image2 = nullptr;
     QPushButton* Button1 = nullptr;
+    QLabel* sourceLine = nullptr;  // beside "확인": where the rows came from
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ImportItem = nullptr;
 
     HangulComposition* composition = nullptr;
 

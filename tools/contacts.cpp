@@ -6,11 +6,17 @@
 //       entries already in the book, or met earlier in the run, are skipped.
 //   contacts export (vcf|csv) BOOK OUT
 //       writes every entry of BOOK as vCard 3.0, or as CSV in UTF-8 with a BOM for Excel.
+//   contacts update-codes BOOK ZIPCODE_DB [--apply]
+//       for every entry whose postal code is six digits (old) or empty, the five-digit code
+//       found from its address through the directory ZIPCODE_DB; one line per entry, tab-
+//       separated: num, name, old code, address, new code or "-" and why none. With --apply the
+//       entries with exactly one code are changed (their zip only), in one transaction.
 //
 // BOOK must be an existing address book: it is never created, replaced or changed in its
 // structure. Exit status: 0 done, 1 failed (nothing written), 2 wrong arguments.
 #include "exchange/contacts_exchange.h"
 #include "store/paths.h"
+#include "store/postal_code_update.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -28,7 +34,8 @@ void Print(FILE* to, const QString& text)
 int Usage()
 {
     Print(stderr, QStringLiteral("usage: contacts import [--category NAME] [--dry-run] FILE... BOOK\n"
-                                 "       contacts export (vcf|csv) BOOK OUT"));
+                                 "       contacts export (vcf|csv) BOOK OUT\n"
+                                 "       contacts update-codes BOOK ZIPCODE_DB [--apply]"));
     return 2;
 }
 
@@ -92,6 +99,43 @@ int RunExport(const QStringList& args)
     return 0;
 }
 
+int RunUpdateCodes(QStringList args)
+{
+    const bool apply = args.removeAll(QStringLiteral("--apply")) > 0;
+    if (args.size() != 2)
+        return Usage();
+    UseBook(args[0]);
+    using Outcome = PostalCodeUpdate::Proposal::Outcome;
+    std::vector<AddressEntry> entries;
+    for (const AddressEntry& e : AddressStore::ListAll())
+        entries.push_back(e);
+    const std::vector<PostalCodeUpdate::Proposal> proposals =
+        PostalCodeUpdate::Propose(entries, QFileInfo(args[1]).absoluteFilePath());
+    std::vector<AddressStore::PostalCodeChange> changes;
+    int found = 0, several = 0, none = 0;
+    for (const PostalCodeUpdate::Proposal& p : proposals) {
+        const QString address = (p.entry.address1 + u' ' + p.entry.address2).trimmed();
+        const QString result = p.outcome == Outcome::Found ? p.newCode : QStringLiteral("-\t") + p.why;
+        Print(stdout, QStringList{p.entry.num, p.entry.name, p.entry.zip, address, result}.join(u'\t'));
+        if (p.outcome == Outcome::Found) {
+            ++found;
+            changes.push_back({p.entry.num, p.entry.zip, p.newCode});
+        } else if (p.outcome == Outcome::Several) {
+            ++several;
+        } else {
+            ++none;
+        }
+    }
+    Print(stdout, QStringLiteral("%1 entries with an old or empty code: %2 found, %3 with several candidates, %4 not found")
+                      .arg(proposals.size())
+                      .arg(found)
+                      .arg(several)
+                      .arg(none));
+    if (apply)
+        Print(stdout, QStringLiteral("%1 codes written to %2").arg(changes.empty() ? 0 : AddressStore::UpdatePostalCodes(changes)).arg(args[0]));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,10 +151,12 @@ int main(int argc, char** argv)
             return RunImport(args);
         if (command == QLatin1String("export"))
             return RunExport(args);
+        if (command == QLatin1String("update-codes"))
+            return RunUpdateCodes(args);
         return Usage();
     } catch (const EError& e) {
         Print(stderr, QStringLiteral("contacts: ") + Lines(e.Message()));
-        if (command == QLatin1String("import"))
+        if (command == QLatin1String("import") || command == QLatin1String("update-codes"))
             Print(stderr, QStringLiteral("contacts: nothing was written"));
         return 1;
     } catch (const std::exception& e) {

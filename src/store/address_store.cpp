@@ -295,6 +295,28 @@ void UpdateEntries(const std::vector<AddressEntry>& entries)
     }
 }
 
+int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes)
+{
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        int changed = 0;
+        for (const PostalCodeChange& c : changes) {
+            db.Execute(QStringLiteral("UPDATE ADDRESS_LIST SET zip=\"?\" where num=? and coalesce(zip,'')=\"?\""),
+                       {c.newZip, ParseNum(c.num), c.oldZip});
+            changed += db.Query(QStringLiteral("select changes()")).Text(0, 0).toInt();
+        }
+        db.Execute(QStringLiteral("COMMIT"));
+        return changed;
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 void DeleteEntry(const QString& num)
 {
     const qint64 key = ParseNum(num);

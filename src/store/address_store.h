@@ -49,6 +49,13 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
 // Writes each entry's seven values over the stored entry with its num, all in one transaction:
 // every one of them or, on an error, none.
 void UpdateEntries(const std::vector<AddressEntry>& entries);
+// Postal codes replaced in one transaction: all of them or, on an error, none. Only the zip of
+// each entry changes, and only while it still holds old (an entry changed meanwhile is left
+// alone). Returns the number of entries changed.
+struct PostalCodeChange {
+    QString num, oldZip, newZip;
+};
+int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
 }  // namespace AddressStore

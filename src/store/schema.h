@@ -1,6 +1,8 @@
 #pragma once
 // The tables as the set-up creates them, shared by the tools, the tests and the benchmarks.
 
+#include <QString>
+
 namespace Schema {
 
 // The address book. num is the key SQLite assigns; the other columns keep text as written.
@@ -15,5 +17,16 @@ inline constexpr const char* kAddressListUnitIndex =
 inline constexpr const char* kZipcode =
     "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT, bldg TEXT, bunji TEXT)";
 inline constexpr const char* kZipcodeIndex = "CREATE INDEX zipcode_zipcode ON zipcode (zipcode)";
+
+// Where the directory's rows came from: one row written when the directory is built.
+inline constexpr const char* kZipcodeSource =
+    "CREATE TABLE zipcode_source (kind TEXT, files TEXT, data_date TEXT, loaded_at TEXT, row_count INTEGER)";
+// The tables a postal code directory may hold.
+inline bool IsZipcodeTable(const QString& name)
+{
+    return name.compare(QLatin1String("zipcode"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("zipcode_source"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("sqlite_"));
+}
 
 }  // namespace Schema

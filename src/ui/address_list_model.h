@@ -39,6 +39,7 @@ public:
     void ShowBookOrder();
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
+    const AddressList& Entries() const { return entries_; }  // the listed entries, in the store's order
 
     // The grid as the label report reads it: header row included.
     int RowCount() const override;

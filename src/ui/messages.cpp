@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <vector>
 
 namespace Messages {
 
@@ -131,6 +133,28 @@ QStringList AskOpenFiles(const QString& caption, const QString& filter)
 QString AskSaveFile(const QString& caption, const QString& filter)
 {
     return QFileDialog::getSaveFileName(Owner(), caption, QString(), filter);
+}
+
+QString AskOpenFolder(const QString& caption)
+{
+    return QFileDialog::getExistingDirectory(Owner(), caption);
+}
+
+int AskChoice(const QString& text, const QStringList& choices)
+{
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), AsShown(text), QMessageBox::NoButton, Owner());
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    QAbstractButton* cancel = box.addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    FitCaption(box);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return int(i);
+    return -1;
 }
 
 }  // namespace Messages

@@ -32,5 +32,9 @@ bool AskYesNo(const QString& text, const QString& caption);
 QStringList AskOpenFiles(const QString& caption, const QString& filter);
 // The file to write (the dialog has asked before replacing one); empty when cancelled.
 QString AskSaveFile(const QString& caption, const QString& filter);
+// A folder to read; empty when cancelled.
+QString AskOpenFolder(const QString& caption);
+// A question with a button per choice and "취소": the index of the choice, or -1.
+int AskChoice(const QString& text, const QStringList& choices);
 
 }  // namespace Messages

@@ -123,7 +123,8 @@ private slots:
         const QModelIndexList before = Selected();
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…"}));
+        // The postal directory's items follow the contacts' own, after a separator.
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "", "우편번호 자료 가져오기…", "우편번호 새로 찾기…"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);
         QVERIFY(boxes_.isEmpty());

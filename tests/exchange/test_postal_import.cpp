@@ -1,0 +1,264 @@
+// Korea Post's downloads made into the postal code directory as they come: a ZIP archive with
+// CP949 names and CP949 text, per-province files in a folder inside it; files read in pieces;
+// cancel and damage leaving the directory in use byte for byte; the record of where rows came
+// from; the building file's runs of numbers.
+#include "processsupport.h"
+#include "testsupport.h"
+#include "zipfixtures.h"
+
+#include "store/paths.h"
+#include "exchange/postal_import.h"
+#include "store/zipcode_directory.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace testsupport;
+using Rows = QList<QStringList>;
+
+namespace {
+
+const QString kRoadHeader =
+    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
+const QString kBuildingHeader =
+    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
+    "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
+    "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\r\n";
+
+QString Building(const QString& zip, const QString& road, int main, int sub, bool under, const QString& name)
+{
+    return QString("%1|서울특별시|Seoul|종로구|Jongno-gu|||111103100012|%2||%3|%4|%5|1111010100100010000000001||%6|"
+                   "1111010100|청운동||청운효자동|0|1|01|0|110-030|001\r\n")
+        .arg(zip, road, under ? "1" : "0")
+        .arg(main)
+        .arg(sub)
+        .arg(name);
+}
+
+Rows Select(const QString& path, const char* sql)
+{
+    Rows rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            rows << row;
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+QStringList Entries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name); }
+
+}  // namespace
+
+class TestPostalImport : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString zip_;
+    ZipFiles files_;
+
+    // A directory that is there before each import, as the sample leaves one.
+    QString OldDirectory()
+    {
+        const QString target = dir_.filePath("zipcode.db");
+        QFile::remove(target);
+        const std::vector<PostalImport::SourceFile> files = PostalImport::FilesOf({zip_});
+        PostalImport::Options sample;
+        sample.sample = true;
+        PostalImport::Import({files.back()}, target, sample);
+        return target;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetExeFolder(dir_.path());
+        files_ = {
+            {"20240115_도로명주소 범위/서울특별시.txt",
+             EncodeCp949(kRoadHeader + "03045|서울특별시||종로구||||자하문로||0|1|0|99|0|1\r\n"
+                                       "03046|서울특별시||종로구||||자하문로||0|2|0|98|0|2\r\n")},
+            {"20240115_도로명주소 범위/제주특별자치도.txt",
+             EncodeCp949(kRoadHeader + "63000|제주특별자치도||제주시||애월읍||애월로||0|1|0|50|0|3\r\n"
+                                       "6300X|제주특별자치도||제주시||애월읍||애월로||0|51|0|99|0|3\r\n")},
+            {"20240115_도로명주소 범위/읽어보기.hwp", "not a directory file"},
+        };
+        zip_ = dir_.filePath("20240115_도로명주소범위.zip");
+        const QString made = MakeCp949Zip(zip_, files_);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+    }
+
+    void fromArchiveWithCp949Names()
+    {
+        QStringList skipped;
+        const std::vector<PostalImport::SourceFile> files =
+            PostalImport::FilesOf({zip_}, [&](const QString& s) { skipped << s; });
+        QCOMPARE(files.size(), size_t(2));
+        QCOMPARE(files[0].entry, QString("20240115_도로명주소 범위/서울특별시.txt"));
+        QCOMPARE(skipped, QStringList{zip_ + ": 20240115_도로명주소 범위/읽어보기.hwp"});
+
+        const QString target = OldDirectory();
+        QCOMPARE(ZipcodeDirectory::Source().kind, ZipcodeSource::Kind::Sample);
+        std::vector<PostalImport::Rejection> rejected;
+        PostalImport::Options options;
+        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
+        const PostalImport::Report report = PostalImport::Import(files, target, options);
+        QCOMPARE(report.written, qint64(3));
+        QCOMPARE(report.rejected, qint64(1));
+        QCOMPARE(report.provinces, 2);
+        QCOMPARE(report.codes, 3);
+        QCOMPARE(rejected.size(), size_t(1));
+        QCOMPARE(rejected[0].file, zip_ + ": 20240115_도로명주소 범위/제주특별자치도.txt");
+        QCOMPARE(rejected[0].line, 3);
+        QCOMPARE(Select(target, "SELECT zipcode, sido, gugun, dong, bunji FROM zipcode ORDER BY rowid"),
+                 (Rows{{"03045", "서울특별시", "종로구", "자하문로", "1∼99 (홀수)"},
+                       {"03046", "서울특별시", "종로구", "자하문로", "2∼98 (짝수)"},
+                       {"63000", "제주특별자치도", "제주시", "애월읍 애월로", "1∼50"}}));
+
+        const ZipcodeSource source = ZipcodeDirectory::Source();
+        QCOMPARE(source.kind, ZipcodeSource::Kind::KoreaPost);
+        QCOMPARE(source.dataDate, QString("2024-01-15"));
+        QCOMPARE(source.rows, qint64(3));
+        QCOMPARE(source.files, (QStringList{"20240115_도로명주소범위.zip/20240115_도로명주소 범위/서울특별시.txt",
+                                            "20240115_도로명주소범위.zip/20240115_도로명주소 범위/제주특별자치도.txt"}));
+        QVERIFY(!source.loadedAt.isEmpty());
+        // The searches of the program read the new rows as before.
+        QCOMPARE(ZipcodeDirectory::FindByDong("애월").size(), size_t(1));
+    }
+
+    void dataDateFromNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("day") << QStringList{"20240115_지역별주소DB.zip"} << "2024-01-15";
+        QTest::newRow("month") << QStringList{"zipcode_202312.zip"} << "2023-12";
+        QTest::newRow("dashes, newest wins") << QStringList{"a_2023-01-02.txt", "b_2024-03-04.txt"} << "2024-03-04";
+        QTest::newRow("none") << QStringList{"서울특별시.txt"} << "";
+        QTest::newRow("not a date") << QStringList{"2024135.txt", "12345678.txt"} << "";
+    }
+    void dataDateFromNames()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, date);
+        QCOMPARE(PostalImport::DataDateOf(names), date);
+    }
+
+    // Files larger than one piece: every row read once, line numbers those of the file.
+    void largeFileReadInPieces()
+    {
+        QByteArray text = EncodeCp949(kRoadHeader);
+        const int rows = 160000;  // about 10 MB: three pieces
+        for (int i = 0; i < rows; ++i) {
+            if (i == 100000)
+                text += EncodeCp949("1234|서울특별시||종로구||||bad||0|1|0|1|0|0\r\n");  // line 100002
+            text += EncodeCp949(QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+        }
+        const QString source = dir_.filePath("large.txt");
+        WriteFile(source, text);
+        QVERIFY(text.size() > 8 * 1024 * 1024);
+        const QString target = dir_.filePath("large.db");
+        std::vector<PostalImport::Rejection> rejected;
+        PostalImport::Options options;
+        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
+        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, options);
+        QCOMPARE(report.written, qint64(rows));
+        QCOMPARE(rejected.size(), size_t(1));
+        QCOMPARE(rejected[0].line, 100002);
+        QCOMPARE(Select(target, "SELECT count(DISTINCT dong) FROM zipcode"), (Rows{{QString::number(rows)}}));
+    }
+
+    // Cancelled half-way or failing on a damaged archive: the directory in use stays byte for
+    // byte, and nothing is left beside it.
+    void cancelOrDamageLeavesDirectory_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("cancel half-way") << "cancel";
+        QTest::newRow("damaged archive") << "damaged";
+        QTest::newRow("truncated archive") << "truncated";
+        QTest::newRow("a bad file among good ones") << "bad file";
+    }
+    void cancelOrDamageLeavesDirectory()
+    {
+        QFETCH(QString, what);
+        const QString target = OldDirectory();
+        const QByteArray before = ReadFile(target);
+        const QStringList entries = Entries(dir_.path());
+        QString source = zip_;
+        std::atomic<bool> cancel{false};
+        PostalImport::Options options;
+        options.cancel = &cancel;
+        if (what == "cancel") {
+            source = dir_.filePath("large.txt");  // from the test before
+            options.progress = [&](const PostalImport::Progress& p) {
+                if (p.rows > 50000)
+                    cancel = true;
+            };
+        } else if (what == "damaged" || what == "truncated") {
+            QByteArray bytes = ReadFile(zip_);
+            if (what == "damaged")
+                for (qsizetype i = 200; i < bytes.size() - 200; i += 5)
+                    bytes[i] = char(bytes[i] ^ 0x33);
+            else
+                bytes.truncate(bytes.size() * 2 / 3);
+            source = dir_.filePath("damaged.zip");
+            WriteFile(source, bytes);
+        } else {
+            source = dir_.filePath("bad.zip");
+            ZipFiles files = files_;
+            files.push_back({"20240115_도로명주소 범위/부산광역시.txt", "\xFF\xFE" "x"});
+            QFile::remove(source);
+            QCOMPARE(MakeCp949Zip(source, files), QString());
+        }
+        const QStringList present = Entries(dir_.path());
+        const QString message = MessageOf([&] { PostalImport::Import(PostalImport::FilesOf({source}), target, options); });
+        QVERIFY2(message != "<no error>", qPrintable(message));
+        if (what == "cancel")
+            QCOMPARE(message, QString("가져오기를 취소했습니다"));
+        else if (what == "bad file")
+            QVERIFY2(message.contains("부산광역시.txt"), qPrintable(message));
+        else
+            QVERIFY2(message.contains("손상") || message.contains("ZIP"), qPrintable(message));
+        QCOMPARE(ReadFile(target), before);
+        QCOMPARE(Entries(dir_.path()), present);
+        QCOMPARE(ZipcodeDirectory::Source().kind, ZipcodeSource::Kind::Sample);
+        Q_UNUSED(entries);
+    }
+
+    // The building file: a run of numbers on one road with one code is one row; a building with
+    // a name of its own keeps its row; underground numbers and other codes make runs of their own.
+    void buildingRuns()
+    {
+        QString text = kBuildingHeader;
+        for (int n = 1; n <= 41; n += 2)
+            text += Building("03045", "자하문로", n, 0, false, "");
+        for (int n = 2; n <= 10; n += 2)
+            text += Building("03045", "자하문로", n, n == 4 ? 1 : 0, false, "");
+        text += Building("03045", "자하문로", 17, 0, false, "청운빌딩");
+        text += Building("03045", "자하문로", 3, 0, true, "");
+        text += Building("03047", "자하문로", 101, 0, false, "");
+        text += Building("03047", "자하문로", 105, 0, false, "");
+        const QString source = dir_.filePath("buildings.txt");
+        WriteFile(source, EncodeCp949(text));
+        const QString target = dir_.filePath("buildings.db");
+        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, {});
+        QCOMPARE(report.read, qint64(21 + 5 + 4));
+        QCOMPARE(Select(target, "SELECT zipcode, dong, bldg, bunji FROM zipcode ORDER BY rowid"),
+                 (Rows{{"03045", "자하문로", "청운빌딩", "17"},
+                       {"03045", "자하문로", "", "1∼41"},
+                       {"03045", "자하문로", "", "지하 3"},
+                       {"03047", "자하문로", "", "101∼105 (홀수)"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostalImport)
+#include "test_postal_import.moc"
