@@ -61,6 +61,8 @@ public:
     void gridContextPopup(const QPoint& pos);  // the list's context menu
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
+    void gridDblClick(const QPoint& pos);       // a double click in the list: edit
+    bool gridKeyDown(int key);                  // Enter: edit, Delete: delete; true when taken
 
 
     // Bands.
@@ -107,6 +109,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildTitleBar();
