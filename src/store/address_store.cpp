@@ -260,14 +260,16 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
     }
 }
 
-void UpdateEntry(const QString& num, const AddressEntry& entry)
+bool UpdateEntry(const QString& num, const AddressEntry& entry)
 {
     const qint64 key = ParseNum(num);
     QVariantList values = EntryValues(entry);
     values.append(key);
-    Write(QStringLiteral("UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    db.Execute(QStringLiteral("UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
                          " address2=\"?\",unit=\"?\" where num=?"),
-          values);
+               values);
+    return db.Changes() > 0;
 }
 
 void DeleteEntry(const QString& num)

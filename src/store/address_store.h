@@ -35,7 +35,8 @@ AddressList SearchEntries(const std::optional<QString>& category, SearchField fi
 QStringList ListCategories();
 std::optional<AddressEntry> LoadEntry(const QString& num);
 void InsertEntry(const AddressEntry& entry);
-void UpdateEntry(const QString& num, const AddressEntry& entry);
+// False when no entry of that num is stored (it was deleted meanwhile): nothing was written.
+bool UpdateEntry(const QString& num, const AddressEntry& entry);
 void DeleteEntry(const QString& num);
 // Adds entries in one transaction: all of them or, on an error, none. An entry whose seven
 // values equal those of an entry already in the book, or of an earlier one of entries, is
