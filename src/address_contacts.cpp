@@ -71,10 +71,16 @@ void TForm1::ImportItemClick()
 
 void TForm1::ExportItemClick()
 {
-    const QString out =
-        Messages::AskSaveFile(QStringLiteral("내보내기"), QStringLiteral("vCard (*.vcf);;CSV, Excel (*.csv)"));
+    // The filter chosen decides the format, unless the name typed ends in another's extension.
+    static const QList<FilePlaces::FileType> types = {
+        {QStringLiteral("vCard"), QStringLiteral("vcf")},
+        {QStringLiteral("CSV"), QStringLiteral("csv")},
+    };
+    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv};
+    int type = 0;
+    const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type);
     if (out.isEmpty())
         return;
-    const int written = Contacts::Export(Contacts::FormatOf(out).value_or(Contacts::Format::VCard), out);
+    const int written = Contacts::Export(formats[type], out);
     Messages::ShowPlain(QString::number(written) + QStringLiteral("건을 내보냈습니다."));
 }

@@ -4,6 +4,7 @@
 #include "forms.h"
 #include "report/label_painter.h"
 #include "ui/guard.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,10 +29,10 @@
 
 namespace {
 
-QString AskWithFileDialog(QWidget* parent, const QString& suggested)
+QString AskWithFileDialog(QWidget* owner, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF 파일로 저장"), suggested,
-                                        QStringLiteral("PDF (*.pdf)"));
+    return Messages::AskSaveFile(QStringLiteral("PDF 파일로 저장"), {{QStringLiteral("PDF"), QStringLiteral("pdf")}},
+                                 suggested, nullptr, owner);
 }
 
 QIcon PreviewIcon(const char* theme, const char* picture)
@@ -261,14 +262,14 @@ void TForm4::PrintFromPreview()
             return;
         QPrinter& printer = Printer();
         if (printer.outputFormat() == QPrinter::PdfFormat) {
+            // The dialog opens where the user keeps files (or last chose one), never in the
+            // program folder, and adds .pdf to a name typed without it.
             const QString suggested = printer.outputFileName().isEmpty()
-                                          ? QDir::home().filePath(QStringLiteral("labels.pdf"))
-                                          : printer.outputFileName();
-            QString name = AskWithFileDialog(preview_.get(), suggested);
+                                          ? QStringLiteral("labels.pdf")
+                                          : QFileInfo(printer.outputFileName()).fileName();
+            const QString name = AskWithFileDialog(preview_.get(), suggested);
             if (name.isEmpty())
                 return;
-            if (QFileInfo(name).suffix().isEmpty())
-                name += QStringLiteral(".pdf");
             printer.setOutputFileName(name);
         }
         PaintRequested(&printer);

@@ -81,9 +81,9 @@ QString WithFullStop(const QString& text)
     return text;
 }
 
-void ShowError(const QString& text)
+void ShowError(const QString& text, const QString& button)
 {
-    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), AsShown(WithFullStop(text)));
+    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), AsShown(WithFullStop(text)), button);
 }
 
 void ShowPlain(const QString& text)
@@ -125,12 +125,50 @@ bool AskYesNo(const QString& text, const QString& caption)
 
 QStringList AskOpenFiles(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(Owner(), caption, QString(), filter);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(Owner(), caption, FilePlaces::StartFolder(), filter);
+    if (!files.isEmpty())
+        FilePlaces::Remember(files.front());
+    return files;
 }
 
-QString AskSaveFile(const QString& caption, const QString& filter)
+QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types,
+                    const QString& suggestedName, int* chosenType, QWidget* owner)
 {
-    return QFileDialog::getSaveFileName(Owner(), caption, QString(), filter);
+    QStringList filters;
+    for (const FilePlaces::FileType& type : types)
+        filters << type.Filter();
+    QPointer<QFileDialog> dialog = new QFileDialog(owner ? owner : Owner(), caption, FilePlaces::StartFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(filters);
+    // The dialog adds the suffix before it asks about replacing a file, so that the file it asks
+    // about is the one written: the suffix follows the filter the user picks.
+    if (!types.isEmpty())
+        dialog->setDefaultSuffix(types.front().extension);
+    QObject::connect(dialog.data(), &QFileDialog::filterSelected, dialog.data(),
+                     [dialog, filters, types](const QString& filter) {
+                         const qsizetype i = filters.indexOf(filter);
+                         if (i >= 0)
+                             dialog->setDefaultSuffix(types[i].extension);
+                     });
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    QString file = accepted ? dialog->selectedFiles().value(0) : QString();
+    const int filter = int(filters.indexOf(dialog->selectedNameFilter()));
+    delete dialog.data();
+    if (file.isEmpty())
+        return {};
+    const int type = FilePlaces::TypeOf(file, types, filter);
+    if (type >= 0)
+        file = FilePlaces::WithExtension(file, types[type]);
+    if (chosenType)
+        *chosenType = type;
+    FilePlaces::Remember(file);
+    return file;
 }
 
 }  // namespace Messages
