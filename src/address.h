@@ -61,6 +61,7 @@ public:
     void gridContextPopup(const QPoint& pos);  // the list's context menu
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
+    void RestoreItemClick();                    // "백업에서 되돌리기…"
     void gridDblClick(const QPoint& pos);       // a double click in the list: edit
     bool gridKeyDown(int key);                  // Enter: edit, Delete: delete; true when taken
 
@@ -104,6 +105,7 @@ public:
     QMenu* PopupMenu1 = nullptr;               // the list's context menu
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
+    QAction* RestoreItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -41,6 +41,8 @@ void TForm1::BuildListMenu()
     PopupMenu1 = new QMenu(this);
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
+    PopupMenu1->addSeparator();
+    RestoreItem = PopupMenu1->addAction(QStringLiteral("백업에서 되돌리기…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -55,6 +57,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ImportItemClick();
     else if (chosen == ExportItem)
         ExportItemClick();
+    else if (chosen == RestoreItem)
+        RestoreItemClick();
 }
 
 void TForm1::ImportItemClick()

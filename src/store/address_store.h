@@ -4,6 +4,7 @@
 #include "store/errors.h"
 #include "store/result_rows.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,4 +50,17 @@ struct InsertResult {
 InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun = false);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
+
+// What the restore question shows of a book file: when it last changed, how many entries.
+struct BookFacts {
+    QDateTime changed;
+    int entries = 0;
+};
+// The facts of the address book file at path. An error, its text in Korean, when the file is
+// missing, damaged or no address book.
+BookFacts ExamineBook(const QString& path);
+// Puts the backup (address_backup.db) in the place of the book (address.db), keeping the book as
+// it was in address_before_restore.db. Both are written beside their target and renamed over it
+// whole. A missing, damaged or foreign backup is refused with an error before anything changes.
+void RestoreFromBackup();
 }  // namespace AddressStore

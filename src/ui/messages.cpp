@@ -123,6 +123,20 @@ bool AskYesNo(const QString& text, const QString& caption)
     return yes;
 }
 
+bool AskQuestion(const QString& text)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), AsShown(text),
+                                                QMessageBox::Yes | QMessageBox::No, Owner());
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("예"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+    box->setDefaultButton(QMessageBox::No);
+    FitCaption(*box);
+    const bool yes = box->exec() == QMessageBox::Yes;
+    delete box.data();
+    return yes;
+}
+
 QStringList AskOpenFiles(const QString& caption, const QString& filter)
 {
     const QStringList files =

@@ -31,6 +31,10 @@ void ShowInformation(const QString& text);
 // blocks no other window. Returns when answered; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption);
 
+// A question that blocks the other windows until answered: the text, buttons "예" and "아니요"
+// (Yes and No), a question icon, caption ApplicationTitle(). True for 예.
+bool AskQuestion(const QString& text);
+
 // File dialogs, owned by the window in front as the boxes are. They open in the user's documents
 // folder the first time and then where a file was last chosen, never in the program folder
 // (ui/file_places.h).
