@@ -79,8 +79,10 @@ void TForm1::ExportItemClick()
     static const QList<FilePlaces::FileType> types = {
         {QStringLiteral("vCard"), QStringLiteral("vcf")},
         {QStringLiteral("CSV"), QStringLiteral("csv")},
+        {QStringLiteral("Excel 통합 문서"), QStringLiteral("xlsx")},
     };
-    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv};
+    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv,
+                                               Contacts::Format::Xlsx};
     int type = 0;
     const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type);
     if (out.isEmpty())

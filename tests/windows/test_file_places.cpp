@@ -88,6 +88,8 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::newRow("vCard, bare name") << 0 << "목록" << "목록.vcf" << "vcard";
         QTest::newRow("CSV, bare name") << 1 << "목록" << "목록.csv" << "csv";
+        QTest::newRow("Excel, bare name") << 2 << "목록" << "목록.xlsx" << "xlsx";
+        QTest::newRow("Excel filter, .csv typed") << 2 << "목록.csv" << "목록.csv" << "csv";
         QTest::newRow("vCard filter, .csv typed") << 0 << "목록.csv" << "목록.csv" << "csv";
         QTest::newRow("CSV filter, .vcf typed") << 1 << "목록.vcf" << "목록.vcf" << "vcard";
         QTest::newRow("CSV filter, upper-case .CSV") << 1 << "목록.CSV" << "목록.CSV" << "csv";
@@ -103,12 +105,14 @@ private slots:
         Run(Form1->ExportItem, typed, filter);
         QCOMPARE(seen_.size(), 1);
         QVERIFY(seen_[0].save);
-        QCOMPARE(seen_[0].filters, (QStringList{"vCard (*.vcf)", "CSV (*.csv)"}));
+        QCOMPARE(seen_[0].filters, (QStringList{"vCard (*.vcf)", "CSV (*.csv)", "Excel 통합 문서 (*.xlsx)"}));
         QCOMPARE(seen_[0].folder, documents_);
         QCOMPARE(QDir(documents_).entryList(QDir::Files), QStringList{written});
         const QByteArray bytes = testsupport::ReadFile(documents_ + "/" + written);
         if (format == "vcard")
             QVERIFY2(bytes.startsWith("BEGIN:VCARD"), bytes.constData());
+        else if (format == "xlsx")
+            QVERIFY(bytes.startsWith("PK\x03\x04"));
         else
             QVERIFY2(QString::fromUtf8(bytes).contains("홍길동") && !bytes.contains("BEGIN:VCARD"), bytes.constData());
         // Nothing went into the program folder.
