@@ -134,16 +134,6 @@ private slots:
         QCOMPARE(Form1->grid->CurrentRow(), row + 1);
     }
 
-    // A double click on the header sorts (twice) and opens nothing: no dialog, no box.
-    void headerDoubleClickOpensNothing()
-    {
-        bool opened = false;
-        testsupport::WhileEntryDialogShown([&] { Do(DoubleClickHeader, 0); }, [&] { opened = true; });
-        QVERIFY(!opened);
-        QVERIFY(boxes_.isEmpty());
-        QCOMPARE(testsupport::Dump(Book()).size(), 3);
-    }
-
     // Delete asks the delete question; Yes deletes the current row's entry, No keeps it.
     void deleteKeyAsks_data()
     {
@@ -194,6 +184,17 @@ private slots:
         QCOMPARE(boxes_[0].text, QStringLiteral("선택이 안되었습니다"));
         QCOMPARE(testsupport::Dump(Book()).size(), 3);
         QCOMPARE(Form1->grid->CurrentRow(), current);
+    }
+
+    // Last: it leaves the list sorted.
+    // A double click on the header sorts (twice) and opens nothing: no dialog, no box.
+    void headerDoubleClickOpensNothing()
+    {
+        bool opened = false;
+        testsupport::WhileEntryDialogShown([&] { Do(DoubleClickHeader, 0); }, [&] { opened = true; });
+        QVERIFY(!opened);
+        QVERIFY(boxes_.isEmpty());
+        QCOMPARE(testsupport::Dump(Book()).size(), 3);
     }
 };
 
