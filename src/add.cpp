@@ -29,6 +29,9 @@
 
 namespace {
 
+// The edit of an entry that another window of the same book has deleted.
+const QString kAlreadyDeleted = QStringLiteral("이미 삭제된 항목입니다");
+
 QLabel* NewCaption(QWidget* parent, const QString& text, const QRect& rect, const QFont& font)
 {
     auto* label = new QLabel(text, parent);
@@ -174,22 +177,30 @@ void TForm2::OpenForNew()
 
 void TForm2::OpenForEdit()
 {
-    const bool ready = Guard([this] {
+    bool found = false;
+    const bool ready = Guard([&] {
         SetTitle(QStringLiteral("정보 수정"));
         EntryMode = 1;
         composition->DiscardAll();
-        LoadSelectedEntry();
+        found = LoadSelectedEntry();
+        // Deleted meanwhile (by another window of the book): an empty form whose save would
+        // change nothing helps no one. The list is brought up to date instead.
+        if (!found) {
+            Messages::ShowPlain(kAlreadyDeleted);
+            if (Form1)
+                Form1->RefreshList(Search);
+        }
     });
-    if (ready)
+    if (ready && found)
         ShowModally();
 }
 
-void TForm2::LoadSelectedEntry()
+bool TForm2::LoadSelectedEntry()
 {
     const QString num = Form1 ? Form1->SelectedNum() : QString();
     const std::optional<AddressEntry> entry = AddressStore::LoadEntry(num);
     if (!entry)
-        return;
+        return false;
     units->setEditText(entry->unit);
     names->setText(entry->name);
     tel->setText(entry->tel);
@@ -197,6 +208,7 @@ void TForm2::LoadSelectedEntry()
     zip->setText(entry->zip);
     add1->setText(entry->address1);
     add2->setText(entry->address2);
+    return true;
 }
 
 void TForm2::ShowModally()
@@ -301,7 +313,12 @@ void TForm2::SaveNewEntry()
 void TForm2::SaveEditedEntry()
 {
     const QString num = Form1 ? Form1->SelectedNum() : QString();
-    AddressStore::UpdateEntry(num, FieldsOf(*this));
+    // The entry went while the dialog was open: the typed values stay in the dialog, where the
+    // user can still take them, rather than vanishing with a save that changed nothing.
+    if (!AddressStore::UpdateEntry(num, FieldsOf(*this))) {
+        Messages::ShowPlain(kAlreadyDeleted);
+        return;
+    }
     Close(QDialog::Accepted);
     if (Form1)
         Form1->RefreshList(Search);

@@ -32,7 +32,7 @@ public:
     int EntryMode = 0;  // 0 new entry, 1 edit of the main window's selected entry
 
     void FillCategories();
-    void LoadSelectedEntry();
+    bool LoadSelectedEntry();  // false when the entry is no longer stored
     void SaveNewEntry();
     void SaveEditedEntry();
 

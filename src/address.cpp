@@ -18,6 +18,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -270,7 +273,61 @@ void TForm1::BuildGrid()
     grid->horizontalHeader()->setSectionsClickable(true);
     ConnectGuarded(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                    [this](int column) { gridTitleClick(column); });
+    // The keys and the double click people use on a list; the area below the rows answers like
+    // a blank row. The header's clicks sort the list: a double click there opens nothing.
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
     BuildListMenu();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        if (watched == grid->viewport()) {
+            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+            Guard([&] { gridDblClick(pos); });
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && watched == grid) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() & ~(Qt::KeypadModifier))
+            return false;
+        bool taken = false;
+        Guard([&] { taken = gridKeyDown(key->key()); });
+        return taken;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TForm1::gridDblClick(const QPoint& pos)
+{
+    // Only a data row opens: the area below the rows answers as nothing selected.
+    const QModelIndex at = grid->indexAt(pos);
+    if (!at.isValid() || model->Num(at.row()).isEmpty()) {
+        composition->CommitAll();
+        Messages::ShowPlain(QStringLiteral("선택이 안되었습니다"));
+        return;
+    }
+    // The row double-clicked is the one opened, also when its first click did not reach the list.
+    grid->SetCurrentRow(at.row() + 1);
+    Image4Click();
+}
+
+bool TForm1::gridKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Image4Click();
+        return true;
+    case Qt::Key_Delete:
+        Image5Click();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* e)

@@ -66,6 +66,9 @@ public:
     void NumbersItemClick();                    // "전화번호 정리…"
     void PostalImportItemClick();               // "우편번호 자료 가져오기…"
     void UpdateCodesItemClick();                // "우편번호 새로 찾기…"
+    void RestoreItemClick();                    // "백업에서 되돌리기…"
+    void gridDblClick(const QPoint& pos);       // a double click in the list: edit
+    bool gridKeyDown(int key);                  // Enter: edit, Delete: delete; true when taken
 
 
     // Bands.
@@ -110,11 +113,13 @@ public:
     QAction* NumbersItem = nullptr;
     QAction* PostalImportItem = nullptr;
     QAction* UpdateCodesItem = nullptr;
+    QAction* RestoreItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildTitleBar();

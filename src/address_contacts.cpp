@@ -51,6 +51,8 @@ void TForm1::BuildListMenu()
     PopupMenu1->addSeparator();
     PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
     UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
+    PopupMenu1->addSeparator();
+    RestoreItem = PopupMenu1->addAction(QStringLiteral("백업에서 되돌리기…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -71,6 +73,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         PostalImportItemClick();
     else if (chosen == UpdateCodesItem)
         UpdateCodesItemClick();
+    else if (chosen == RestoreItem)
+        RestoreItemClick();
 }
 
 void TForm1::ImportItemClick()
@@ -87,11 +91,19 @@ void TForm1::ImportItemClick()
 
 void TForm1::ExportItemClick()
 {
-    const QString out =
-        Messages::AskSaveFile(QStringLiteral("내보내기"), QStringLiteral("vCard (*.vcf);;CSV, Excel (*.csv)"));
+    // The filter chosen decides the format, unless the name typed ends in another's extension.
+    static const QList<FilePlaces::FileType> types = {
+        {QStringLiteral("vCard"), QStringLiteral("vcf")},
+        {QStringLiteral("CSV"), QStringLiteral("csv")},
+        {QStringLiteral("Excel 통합 문서"), QStringLiteral("xlsx")},
+    };
+    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv,
+                                               Contacts::Format::Xlsx};
+    int type = 0;
+    const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type);
     if (out.isEmpty())
         return;
-    const int written = Contacts::Export(Contacts::FormatOf(out).value_or(Contacts::Format::VCard), out);
+    const int written = Contacts::Export(formats[type], out);
     Messages::ShowPlain(QString::number(written) + QStringLiteral("건을 내보냈습니다."));
 }
 

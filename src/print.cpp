@@ -5,6 +5,7 @@
 #include "report/label_painter.h"
 #include "ui/guard.h"
 #include "ui/page_view.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,10 +40,10 @@
 
 namespace {
 
-QString AskWithFileDialog(QWidget* parent, const QString& suggested)
+QString AskWithFileDialog(QWidget* owner, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF 파일로 저장"), suggested,
-                                        QStringLiteral("PDF (*.pdf)"));
+    return Messages::AskSaveFile(QStringLiteral("PDF 파일로 저장"), {{QStringLiteral("PDF"), QStringLiteral("pdf")}},
+                                 suggested, nullptr, owner);
 }
 
 QIcon PreviewIcon(const char* theme, const char* picture)
@@ -487,8 +488,10 @@ bool TForm4::ChooseOutput(QPrinter& printer)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat)
         return true;
-    const QString suggested = printer.outputFileName().isEmpty() ? QDir::home().filePath(QStringLiteral("labels.pdf"))
-                                                                 : printer.outputFileName();
+    // The dialog opens where the user keeps files (or last chose one), never in the program
+    // folder, and adds .pdf to a name typed without it.
+    const QString suggested = printer.outputFileName().isEmpty() ? QStringLiteral("labels.pdf")
+                                                                 : QFileInfo(printer.outputFileName()).fileName();
     QString name = AskWithFileDialog(preview_.get(), suggested);
     if (name.isEmpty())
         return false;

@@ -4,8 +4,9 @@
 //       adds the entries of vCard files (2.1, 3.0, 4.0) and CSV files (Google, Outlook, Naver,
 //       Excel with Korean headers; UTF-8, UTF-16 or CP949) to BOOK, all in one transaction;
 //       entries already in the book, or met earlier in the run, are skipped.
-//   contacts export (vcf|csv) BOOK OUT
-//       writes every entry of BOOK as vCard 3.0, or as CSV in UTF-8 with a BOM for Excel.
+//   contacts export (vcf|csv|xlsx) BOOK OUT
+//       writes every entry of BOOK as vCard 3.0, as CSV in UTF-8 with a BOM for Excel, or as an
+//       Excel workbook whose every value is text (leading zeros kept).
 //   contacts update-codes BOOK ZIPCODE_DB [--apply]
 //       for every entry whose postal code is six digits (old) or empty, the five-digit code
 //       found from its address through the directory ZIPCODE_DB; one line per entry, tab-
@@ -34,7 +35,7 @@ void Print(FILE* to, const QString& text)
 int Usage()
 {
     Print(stderr, QStringLiteral("usage: contacts import [--category NAME] [--dry-run] FILE... BOOK\n"
-                                 "       contacts export (vcf|csv) BOOK OUT\n"
+                                 "       contacts export (vcf|csv|xlsx) BOOK OUT\n"
                                  "       contacts update-codes BOOK ZIPCODE_DB [--apply]"));
     return 2;
 }
@@ -89,11 +90,13 @@ int RunImport(const QStringList& args)
 
 int RunExport(const QStringList& args)
 {
-    if (args.size() != 3 || (args[0] != QLatin1String("vcf") && args[0] != QLatin1String("csv")))
+    if (args.size() != 3 || (args[0] != QLatin1String("vcf") && args[0] != QLatin1String("csv") &&
+                             args[0] != QLatin1String("xlsx")))
         return Usage();
     UseBook(args[1]);
-    const Contacts::Format format = args[0] == QLatin1String("vcf") ? Contacts::Format::VCard
-                                                                    : Contacts::Format::Csv;
+    const Contacts::Format format = args[0] == QLatin1String("vcf")   ? Contacts::Format::VCard
+                                    : args[0] == QLatin1String("csv") ? Contacts::Format::Csv
+                                                                      : Contacts::Format::Xlsx;
     const int written = Contacts::Export(format, args[2]);
     Print(stdout, QStringLiteral("exported %1 entries to %2").arg(written).arg(args[2]));
     return 0;

@@ -1,6 +1,9 @@
 #include "exchange/contacts_exchange.h"
 
+#include "formats/contacts_xlsx.h"
 #include "formats/telephone.h"
+#include "store/file_replacement.h"
+
 #include "store/paths.h"
 
 #include <QFile>
@@ -100,6 +103,13 @@ int Export(Format format, const QString& out)
         entries.reserve(book.size());
         for (const AddressEntry& e : book)
             entries.push_back(EntryValues(e));
+    }
+    if (format == Format::Xlsx) {
+        // The workbook is written beside out and renamed over it only once complete.
+        FileReplacement replacement(out, QStringLiteral("Cannot write \"") + out + QStringLiteral("\": "));
+        WriteXlsx(entries, replacement.Path());
+        replacement.Commit();
+        return int(entries.size());
     }
     const QByteArray bytes = format == Format::VCard ? WriteVCard(entries) : WriteCsv(entries);
     QSaveFile file(out);

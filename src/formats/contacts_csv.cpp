@@ -154,15 +154,15 @@ struct AddressParts {
     QString& operator[](Role r) { return part[size_t(int(r) - int(Role::Street))]; }
 };
 
-}  // namespace
+// The mapping of a sheet of contacts, told by its first row, shared by every kind of sheet (CSV
+// and tab-separated text, Excel workbooks): Header once, then Row for each row after it.
+class SheetMapping {
+public:
+    explicit SheetMapping(FileResult& result) : result(result) {}
 
-void ReadCsv(const QString& text, FileResult& result)
-{
-    std::vector<Column> columns;
-    std::map<QString, int> typeColumn;  // the phone types of Google's numbered phones, by group
-    std::vector<QString> addressOrder;
-    // The header line: what each column means.
-    auto readHeader = [&](const std::vector<QStringView>& fields, int line) {
+    // The header row: what each column means. False when it names nothing known.
+    bool Header(const std::vector<QStringView>& fields, int line)
+    {
         bool known = false, family = false;
         for (const QStringView h : fields) {
             columns.push_back(Classify(h.toString()));
@@ -185,9 +185,10 @@ void ReadCsv(const QString& text, FileResult& result)
         }
 
         return true;
-    };
+    }
 
-    auto readRow = [&](const std::vector<QStringView>& fields, int line) {
+    void Row(const std::vector<QStringView>& fields, int line)
+    {
         bool empty = true;
         for (const QStringView f : fields)
             empty = empty && f.isEmpty();
@@ -273,8 +274,20 @@ void ReadCsv(const QString& text, FileResult& result)
             break;
         }
         TakeRecord(result, std::move(e), line);
-    };
+    }
 
+private:
+    FileResult& result;
+    std::vector<Column> columns;
+    std::map<QString, int> typeColumn;  // the phone types of Google's numbered phones, by group
+    std::vector<QString> addressOrder;
+};
+
+}  // namespace
+
+void ReadCsv(const QString& text, FileResult& result)
+{
+    SheetMapping mapping(result);
     // An unclosed quote ends the reading with a reject for the record it began.
     Delimited::Reader reader(text, Delimited::Dialect::Contacts(Delimited::SeparatorOf(text, u",\t")));
     bool header = true;
@@ -285,11 +298,23 @@ void ReadCsv(const QString& text, FileResult& result)
             return;
         }
         if (!header) {
-            readRow(reader.Fields(), reader.Line());
+            mapping.Row(reader.Fields(), reader.Line());
             continue;
         }
         header = false;
-        if (!readHeader(reader.Fields(), reader.Line()))
+        if (!mapping.Header(reader.Fields(), reader.Line()))
+            return;
+    }
+}
+
+void ReadRows(const std::vector<QStringList>& rows, FileResult& result)
+{
+    SheetMapping mapping(result);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<QStringView> fields(rows[r].begin(), rows[r].end());
+        if (r > 0)
+            mapping.Row(fields, int(r) + 1);
+        else if (!mapping.Header(fields, 1))
             return;
     }
 }

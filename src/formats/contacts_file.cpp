@@ -181,6 +181,8 @@ std::optional<Format> FormatOf(const QString& path)
         return Format::VCard;
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
         return Format::Csv;
+    if (suffix == QLatin1String("xlsx"))
+        return Format::Xlsx;
     return std::nullopt;
 }
 

@@ -65,8 +65,8 @@ void TakeRecord(FileResult& result, ContactValues entry, int line);
 QByteArray WriteVCard(const std::vector<ContactValues>& entries);
 QByteArray WriteCsv(const std::vector<ContactValues>& entries);
 
-enum class Format { VCard, Csv };
-// Format by the file name's extension (.vcf/.vcard, .csv/.txt); nullopt when neither.
+enum class Format { VCard, Csv, Xlsx };
+// Format by the file name's extension (.vcf/.vcard, .csv/.txt, .xlsx); nullopt when none.
 std::optional<Format> FormatOf(const QString& path);
 
 }  // namespace Contacts

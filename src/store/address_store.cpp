@@ -82,6 +82,26 @@ QString AddressBookProblem(TSQLiteDatabase& db)
     return {};
 }
 
+// Why the open file db is no sound address book, in the user's words; empty when it is one.
+QString KoreanBookProblem(TSQLiteDatabase& db)
+{
+    if (!db.QuickCheck().isEmpty())
+        return QStringLiteral("손상되었거나 SQLite 데이터베이스가 아닌 파일입니다");
+    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
+    if (columns.RowCount() == 0)
+        return QStringLiteral("주소록 파일이 아닙니다 (ADDRESS_LIST 표가 없습니다)");
+    QStringList missing{QStringLiteral("num"),  QStringLiteral("unit"), QStringLiteral("name"),
+                        QStringLiteral("tel"),  QStringLiteral("cell"), QStringLiteral("zip"),
+                        QStringLiteral("address1"), QStringLiteral("address2")};
+    for (; !columns.Eof(); columns.Next()) {
+        const QString name = columns.FieldAsString(QStringLiteral("name"));
+        missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
+    }
+    if (!missing.isEmpty())
+        return QStringLiteral("주소록 파일이 아닙니다 (없는 열: %1)").arg(missing.join(QStringLiteral(", ")));
+    return {};
+}
+
 const QString kInsert = QStringLiteral(
     "INSERT INTO ADDRESS_LIST(name,tel,cell,zip,address1,address2,unit)VALUES (\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\")");
 
@@ -264,12 +284,14 @@ const QString kUpdate = QStringLiteral(
     "UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
     " address2=\"?\",unit=\"?\" where num=?");
 
-void UpdateEntry(const QString& num, const AddressEntry& entry)
+bool UpdateEntry(const QString& num, const AddressEntry& entry)
 {
     const qint64 key = ParseNum(num);
     QVariantList values = EntryValues(entry);
     values.append(key);
-    Write(kUpdate, values);
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    db.Execute(kUpdate, values);
+    return db.Changes() > 0;
 }
 
 void UpdateEntries(const std::vector<AddressEntry>& entries)
@@ -355,6 +377,59 @@ bool BackupDatabase()
     replacement.Commit();
     from.Close();
     return true;
+}
+
+BookFacts ExamineBook(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw EError(QStringLiteral("파일이 없습니다: ") + path);
+    TSQLiteDatabase db(path, TSQLiteDatabase::OpenMode::ExistingOnly);
+    const QString problem = KoreanBookProblem(db);
+    if (!problem.isEmpty())
+        throw EError(problem + QStringLiteral(": ") + path);
+    const TSQLiteTable count = db.Query(QStringLiteral("select count(*) as entries from ADDRESS_LIST"));
+    db.Close();
+    return {QFileInfo(path).lastModified(), count.FieldAsString(QStringLiteral("entries")).toInt()};
+}
+
+void RestoreFromBackup()
+{
+    const QString book = ExeFolder() + QStringLiteral("address.db");
+    const QString backup = ExeFolder() + QStringLiteral("address_backup.db");
+    const QString before = ExeFolder() + QStringLiteral("address_before_restore.db");
+    const QString failure = QStringLiteral("백업에서 되돌리지 못했습니다: ");
+    ExamineBook(backup);
+
+    // The book as it is now, kept first: a restore can itself be undone.
+    if (QFileInfo::exists(book)) {
+        TSQLiteDatabase from(book, TSQLiteDatabase::OpenMode::ExistingOnly);
+        from.WaitForLocks(kBackupLockWait);
+        FileReplacement kept(before, failure);
+        TSQLiteDatabase copy(kept.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
+        copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));
+        copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        const int rc = from.BackupTo(copy);
+        if (rc != kDone)
+            throw TSQLiteDatabase::BackupFailure(rc, copy);
+        copy.Close();
+        kept.Commit();
+    }
+
+    // The backup's pages written beside the book, checked there, then renamed over it.
+    TSQLiteDatabase from(backup, TSQLiteDatabase::OpenMode::ExistingOnly);
+    from.WaitForLocks(kBackupLockWait);
+    FileReplacement replacement(book, failure);
+    TSQLiteDatabase copy(replacement.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));
+    copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    const int rc = from.BackupTo(copy);
+    if (rc != kDone)
+        throw TSQLiteDatabase::BackupFailure(rc, copy);
+    const QString problem = KoreanBookProblem(copy);
+    if (!problem.isEmpty())
+        throw EError(problem + QStringLiteral(": ") + backup);
+    copy.Close();
+    replacement.Commit();
 }
 
 }  // namespace AddressStore

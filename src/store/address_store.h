@@ -4,6 +4,7 @@
 #include "store/errors.h"
 #include "store/result_rows.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,7 +36,8 @@ AddressList SearchEntries(const std::optional<QString>& category, SearchField fi
 QStringList ListCategories();
 std::optional<AddressEntry> LoadEntry(const QString& num);
 void InsertEntry(const AddressEntry& entry);
-void UpdateEntry(const QString& num, const AddressEntry& entry);
+// False when no entry of that num is stored (it was deleted meanwhile): nothing was written.
+bool UpdateEntry(const QString& num, const AddressEntry& entry);
 void DeleteEntry(const QString& num);
 // Adds entries in one transaction: all of them or, on an error, none. An entry whose seven
 // values equal those of an entry already in the book, or of an earlier one of entries, is
@@ -58,4 +60,17 @@ struct PostalCodeChange {
 int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
+
+// What the restore question shows of a book file: when it last changed, how many entries.
+struct BookFacts {
+    QDateTime changed;
+    int entries = 0;
+};
+// The facts of the address book file at path. An error, its text in Korean, when the file is
+// missing, damaged or no address book.
+BookFacts ExamineBook(const QString& path);
+// Puts the backup (address_backup.db) in the place of the book (address.db), keeping the book as
+// it was in address_before_restore.db. Both are written beside their target and renamed over it
+// whole. A missing, damaged or foreign backup is refused with an error before anything changes.
+void RestoreFromBackup();
 }  // namespace AddressStore

@@ -314,6 +314,8 @@ void TSQLiteDatabase::Execute(const QString& sql, const QVariantList& params)
     TSQLiteStatement(*this, sql, params).Execute(params);
 }
 
+int TSQLiteDatabase::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
 // ---- TSQLiteStatement ----
 
 TSQLiteStatement::TSQLiteStatement(TSQLiteDatabase& db, const QString& sql, const QVariantList& shown)

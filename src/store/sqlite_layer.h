@@ -62,6 +62,8 @@ public:
     TSQLiteTable Query(const QString& sql, const QVariantList& params = {});
     // Runs the first statement of sql once; it must finish (result code 101).
     void Execute(const QString& sql, const QVariantList& params = {});
+    // How many rows the last finished insert, update or delete on this connection changed.
+    int Changes() const;
     // Online backup of this file's main database into target's, in one step of all pages.
     // A step that meets a lock is tried again while WaitForLocks allows. Returns the step's
     // result code.

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <signal.h>
 
 namespace HangulInput {
@@ -282,6 +283,10 @@ private:
                 held_[window].finding = true;
                 QPointer<QWidget> w(window);
                 found = [this, w](const Mode& mode) { Remember(w, mode); };
+            } else {
+                // Back in before the mode was read (a click may take the focus out and in
+                // again): the mode is given back when the focus leaves for good, not when read.
+                held_[window].leftEarly = false;
             }
         }
         // IBus serves the whole program through one input context, made at start: its engine
@@ -297,6 +302,12 @@ private:
             if (ibusToo)
                 AskIBus(found, field);
             return;
+        }
+        // A mode given back a moment ago may not have reached the framework's input context
+        // yet: that mode, not the one still showing, is the user's.
+        if (found && givingBack_) {
+            found(*givingBack_);
+            found = {};
         }
         // fcitx5 answers in order: the mode read is the one before the switch.
         if (found)
@@ -372,13 +383,20 @@ private:
     {
         if (mode.name.isEmpty() || mode.name == kHangul)
             return;
-        if (mode.framework == Framework::Fcitx5)
-            QDBusConnection::sessionBus().asyncCall(
-                Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}), kCallTimeoutMs);
+        if (mode.framework == Framework::Fcitx5) {
+            givingBack_ = mode;
+            OnReply(QDBusConnection::sessionBus().asyncCall(
+                        Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}), kCallTimeoutMs),
+                    this, [this](const QDBusMessage&) {
+                        // Let the framework's own focus handling settle before reading modes again.
+                        QTimer::singleShot(kRepeatAfterMs[0], this, [this] { givingBack_.reset(); });
+                    });
+        }
         else if (QDBusConnection ibus = IBusConnection(); ibus.isConnected())
             ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {mode.name}), kCallTimeoutMs);
     }
 
+    std::optional<Mode> givingBack_;  // a mode given back whose request is still on its way
     QHash<QObject*, OnLeave> fields_;
     QHash<QObject*, Held> held_;
     QSet<QObject*> windows_;

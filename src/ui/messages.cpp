@@ -83,9 +83,9 @@ QString WithFullStop(const QString& text)
     return text;
 }
 
-void ShowError(const QString& text)
+void ShowError(const QString& text, const QString& button)
 {
-    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), AsShown(WithFullStop(text)));
+    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), AsShown(WithFullStop(text)), button);
 }
 
 void ShowPlain(const QString& text)
@@ -125,14 +125,66 @@ bool AskYesNo(const QString& text, const QString& caption)
     return yes;
 }
 
-QStringList AskOpenFiles(const QString& caption, const QString& filter)
+bool AskQuestion(const QString& text)
 {
-    return QFileDialog::getOpenFileNames(Owner(), caption, QString(), filter);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), AsShown(text),
+                                                QMessageBox::Yes | QMessageBox::No, Owner());
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("예"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+    box->setDefaultButton(QMessageBox::No);
+    FitCaption(*box);
+    const bool yes = box->exec() == QMessageBox::Yes;
+    delete box.data();
+    return yes;
 }
 
-QString AskSaveFile(const QString& caption, const QString& filter)
+QStringList AskOpenFiles(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(Owner(), caption, QString(), filter);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(Owner(), caption, FilePlaces::StartFolder(), filter);
+    if (!files.isEmpty())
+        FilePlaces::Remember(files.front());
+    return files;
+}
+
+QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types,
+                    const QString& suggestedName, int* chosenType, QWidget* owner)
+{
+    QStringList filters;
+    for (const FilePlaces::FileType& type : types)
+        filters << type.Filter();
+    QPointer<QFileDialog> dialog = new QFileDialog(owner ? owner : Owner(), caption, FilePlaces::StartFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(filters);
+    // The dialog adds the suffix before it asks about replacing a file, so that the file it asks
+    // about is the one written: the suffix follows the filter the user picks.
+    if (!types.isEmpty())
+        dialog->setDefaultSuffix(types.front().extension);
+    QObject::connect(dialog.data(), &QFileDialog::filterSelected, dialog.data(),
+                     [dialog, filters, types](const QString& filter) {
+                         const qsizetype i = filters.indexOf(filter);
+                         if (i >= 0)
+                             dialog->setDefaultSuffix(types[i].extension);
+                     });
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    QString file = accepted ? dialog->selectedFiles().value(0) : QString();
+    const int filter = int(filters.indexOf(dialog->selectedNameFilter()));
+    delete dialog.data();
+    if (file.isEmpty())
+        return {};
+    const int type = FilePlaces::TypeOf(file, types, filter);
+    if (type >= 0)
+        file = FilePlaces::WithExtension(file, types[type]);
+    if (chosenType)
+        *chosenType = type;
+    FilePlaces::Remember(file);
+    return file;
 }
 
 QString AskOpenFolder(const QString& caption)

@@ -70,6 +70,19 @@ qulonglong WindowNamed(const QString& name)
     return ids.isEmpty() ? 0 : ids.last().toULongLong();
 }
 
+// The visible top-level window of process pid whose title is exactly name, or 0.
+qulonglong WindowOf(qint64 pid, const QString& name)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                        QLatin1Char('^') + name + QLatin1Char('$')});
+    if (!p.waitForFinished(15000))
+        return 0;
+    const QStringList ids = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ids.isEmpty() ? 0 : ids.last().toULongLong();
+}
+
 // The client area on the screen, as the X server has it.
 QRect Geometry(qulonglong window)
 {
@@ -244,6 +257,56 @@ private slots:
         Screenshot(QStringLiteral("maximised-again"));
         QVERIFY(Wm(main, "remove,maximized_vert,maximized_horz"));
         QVERIFY(WaitFor([&] { return !Maximised(main) && Geometry(main).size() == QSize(786, 580); }));
+    }
+
+    // A second start on the same book brings the running program's window to the front and
+    // ends; the program of another folder runs beside it all the while.
+    void secondStartBringsTheFirstForward()
+    {
+        const QString folder = Stage(QStringLiteral("one"));
+        const QString otherFolder = Stage(QStringLiteral("other"));
+        QVERIFY(!folder.isEmpty() && !otherFolder.isEmpty());
+        QVERIFY(Start(folder));
+        qulonglong main = 0;
+        QVERIFY(WaitFor([&] { return (main = WindowOf(program_.processId(), QStringLiteral("주소록"))) != 0; }));
+        QVERIFY(WaitFor([&] { return Maximised(main); }));
+
+        // Another folder's program: a second main window, which comes up over the first.
+        QProcess other;
+        other.setWorkingDirectory(otherFolder);
+        other.start(otherFolder + QStringLiteral("/addressbook"), {});
+        QVERIFY(other.waitForStarted(10000));
+        qulonglong otherMain = 0;
+        QVERIFY(WaitFor([&] { return (otherMain = WindowOf(other.processId(), QStringLiteral("주소록"))) != 0; }));
+        QVERIFY(WaitFor([&] {
+            const QList<qulonglong> order = Stacking();
+            return order.indexOf(otherMain) > order.indexOf(main);
+        }));
+        Screenshot(QStringLiteral("other-folder-on-top"));
+
+        // Started again on the first folder: it hands over and ends at once.
+        QProcess again;
+        again.setWorkingDirectory(folder);
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.start(folder + QStringLiteral("/addressbook"), {});
+        QVERIFY(again.waitForFinished(20000));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY2(WaitFor([&] {
+                     const QList<qulonglong> order = Stacking();
+                     return order.indexOf(main) > order.indexOf(otherMain);
+                 }),
+                 "the running program's window did not come to the front");
+        Screenshot(QStringLiteral("second-start-raised-the-first"));
+        // Still one program per folder, both running.
+        QCOMPARE(program_.state(), QProcess::Running);
+        QCOMPARE(other.state(), QProcess::Running);
+        QCOMPARE(WindowOf(program_.processId(), QStringLiteral("주소록")), main);
+        other.terminate();
+        if (!other.waitForFinished(5000)) {
+            other.kill();
+            other.waitForFinished(5000);
+        }
     }
 
     // "등록" with an empty name: the box stacks above the entry dialog, which stays on top, and

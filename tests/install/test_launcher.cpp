@@ -325,6 +325,107 @@ private slots:
         QVERIFY(!QFileInfo::exists(home + "/started"));
     }
 
+    // An existing program folder, or a book, that cannot be written stops the start with a
+    // Korean message that names it and says what to do. Permissions mean nothing to root, so
+    // under root the command runs as the unprivileged user nobody (setpriv), over a home that
+    // user owns.
+    void readOnlyFolderOrBook_data()
+    {
+        QTest::addColumn<QString>("locked");  // relative to the program folder
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("onDesktop");
+        QTest::newRow("read-only program folder") << "" << "주소록 폴더에 쓸 수 없습니다." << false;
+        QTest::newRow("read-only book") << "address.db" << "주소록 파일에 쓸 수 없습니다." << false;
+        QTest::newRow("read-only program folder, on a desktop") << "" << "주소록 폴더에 쓸 수 없습니다." << true;
+    }
+    void readOnlyFolderOrBook()
+    {
+        QFETCH(QString, locked);
+        QFETCH(QString, what);
+        QFETCH(bool, onDesktop);
+        testsupport::PrivateDesktop desktop;
+        if (onDesktop && QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("xdotool is needed to answer the message window");
+        if (onDesktop && !desktop.Start(testsupport::PrivateDesktop::Input::NoBus))
+            QSKIP(qPrintable(desktop.Why()));
+        InstallStandIn("1");
+        QTemporaryDir temp;
+        const QString home = temp.path() + "/home";
+        QVERIFY(QDir().mkpath(home));
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            // nobody must reach the installed tree and own the home.
+            QVERIFY(QFile::setPermissions(root_.path(), QFile::permissions(root_.path()) | QFile::ReadOther |
+                                                            QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(temp.path(), QFile::permissions(temp.path()) | QFile::ExeOther));
+            QCOMPARE(RunProcess("chown", {"65534:65534", home}).code, 0);
+        }
+        auto start = [&] {
+            QFile::remove(home + "/started");
+            if (!asRoot)
+                return RunProcess(prefix_ + "/bin/addressbook", {}, Env(home), root_.path());
+            return RunProcess("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          prefix_ + "/bin/addressbook"},
+                              Env(home), root_.path());
+        };
+        const QString dir = home + "/.local/share/addressbook";
+        Run r = start();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(home + "/started"));
+
+        const QString target = locked.isEmpty() ? dir : dir + "/" + locked;
+        const QFile::Permissions before = QFile::permissions(target);
+        QVERIFY(QFile::setPermissions(target, before & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                         QFile::WriteGroup | QFile::WriteOther)));
+        if (onDesktop) {
+            // The message in a window, looked at, then answered with Enter.
+            QProcessEnvironment env = Env(home);
+            env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+            env.insert("LANG", "C.UTF-8");
+            QFile::remove(home + "/started");
+            QProcess launcher;
+            launcher.setProcessEnvironment(env);
+            launcher.setWorkingDirectory(root_.path());
+            if (asRoot)
+                launcher.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                           prefix_ + "/bin/addressbook"});
+            else
+                launcher.start(prefix_ + "/bin/addressbook", {});
+            QString window;
+            for (int i = 0; i < 150 && window.isEmpty(); ++i) {
+                QTest::qWait(100);
+                window = RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"})
+                             .out.section('\n', 0, 0);
+            }
+            QVERIFY2(!window.isEmpty(), "no message window");
+            QTest::qWait(500);
+            const QString shots = QStringLiteral(BINARY_DIR "/desktop-shots");
+            QDir().mkpath(shots);
+            const QString shot = shots + "/launcher-read-only-folder.png";
+            QFile::remove(shot);
+            QCOMPARE(RunProcess("import", {"-window", "root", shot}).code, 0);
+            QVERIFY(!QImage(shot).isNull());
+            RunProcess("xdotool", {"windowfocus", "--sync", window});
+            RunProcess("xdotool", {"key", "Return"});
+            QVERIFY(launcher.waitForFinished(10000));
+            r.code = launcher.exitCode();
+            r.err = QString::fromUtf8(launcher.readAllStandardError());
+        } else {
+            r = start();
+        }
+        QFile::setPermissions(target, before);
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFileInfo::exists(home + "/started"));
+        // What, which, why and what to do; all in Korean.
+        QVERIFY2(r.err.startsWith("addressbook: " + what), qPrintable(r.err));
+        QVERIFY2(r.err.contains(target + ": 권한이 없습니다."), qPrintable(r.err));
+        QVERIFY2(r.err.contains("chmod u+w '" + target + "'"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("다시 시작해 주십시오"), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("Permission") && !r.err.contains("denied"), qPrintable(r.err));
+        // Nothing of the user's was touched.
+        QCOMPARE(Rows(dir + "/address.db", "ADDRESS_LIST"), QStringList());
+    }
+
     // Where there is a desktop, the same message comes in a window that waits for its answer.
     void messageWindowOnADesktop()
     {

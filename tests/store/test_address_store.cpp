@@ -240,7 +240,8 @@ private slots:
         const QStringList before = Dump(book_);
         QVERIFY(!AddressStore::LoadEntry(QStringLiteral("999")));
         QVERIFY(!AddressStore::LoadEntry(QStringLiteral("-1")));
-        AddressStore::UpdateEntry(QStringLiteral("999"), {"", "x", "y", "", "", "", "", ""});
+        QVERIFY(!AddressStore::UpdateEntry(QStringLiteral("999"), {"", "x", "y", "", "", "", "", ""}));
+        QVERIFY(AddressStore::UpdateEntry(QStringLiteral("1"), *AddressStore::LoadEntry(QStringLiteral("1"))));
         AddressStore::DeleteEntry(QStringLiteral("999"));
         QCOMPARE(Dump(book_), before);
         QCOMPARE(AddressStore::LoadEntry(QStringLiteral("1"))->name, QStringLiteral("a"));

@@ -3,6 +3,7 @@
 // and answered as a user would, by typing the file names the test gives and pressing the
 // dialog's button, or by cancelling it when the test gives none.
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +16,21 @@ struct FileDialogSeen {
     QString caption;
     QPointer<QWidget> owner;
     QString suggested;   // the file selected as it opens
+    QString folder;      // the folder it opens in
+    QStringList filters; // the filters it offers
+    QPointer<QFileDialog> dialog;  // to act on it as the user does (pick a filter)
 };
+
+// Picks the filter at index in the dialog's type box, as the user does with the mouse.
+inline void PickFilter(QFileDialog* dialog, int index)
+{
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!box)
+        return;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(box->itemText(index));
+}
 
 // Sees each file dialog and returns the files to choose (none: cancel).
 using FileAnswer = std::function<QStringList(const FileDialogSeen&)>;
@@ -30,7 +45,8 @@ public:
         if (!dialog || event->type() != QEvent::Show)
             return false;
         const FileDialogSeen seen{dialog->acceptMode() == QFileDialog::AcceptSave, dialog->windowTitle(),
-                                  dialog->parentWidget(), dialog->selectedFiles().value(0)};
+                                  dialog->parentWidget(), dialog->selectedFiles().value(0),
+                                  dialog->directory().absolutePath(), dialog->nameFilters(), dialog};
         QPointer<QFileDialog> open = dialog;
         QTimer::singleShot(0, dialog, [this, open, seen] {
             if (!open || !answer)

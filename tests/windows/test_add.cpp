@@ -375,24 +375,43 @@ private slots:
         QVERIFY(ErrorTexts()[0].contains(QStringLiteral("zipcode")));
     }
 
-    void editOfDeletedEntryKeepsFieldsAndChangesNothing()
+    // The entry was deleted (by another window of the book) before the edit opened: the user
+    // is told, no empty form opens, and the list is brought up to date.
+    void editOfEntryDeletedBeforeOpeningSaysSo()
     {
         UseBook({{"친구", "이몽룡", "", "", "", "", ""}, {"가족", "성춘향", "", "", "", "", ""}});
         Exec(book_, QStringLiteral("DELETE FROM ADDRESS_LIST WHERE name='이몽룡'"));
         const QList<QStringList> before = StoredRows(book_);
-        const QStringList previous = {QStringLiteral("예전"), QStringLiteral("남은 이름"), QString(),
-                                      QString(), QString(), QString(), QStringLiteral("남은 주소")};
-        SetFields(previous);
-        QStringList shown;
-        QVERIFY(WhileShown([] { Form2->OpenForEdit(); }, [&] {
-            shown = Fields();
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        }));
-        QCOMPARE(shown, previous);
-        QVERIFY(!Form2->isVisible());
+        QVERIFY(!WhileShown([] { Form2->OpenForEdit(); }));
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].kind, testsupport::Box::Plain);
+        QCOMPARE(boxes_[0].text, QStringLiteral("이미 삭제된 항목입니다"));
         QCOMPARE(StoredRows(book_), before);
-        // The list was refreshed all the same: the deleted entry is gone from it.
         QCOMPARE(ListedNames(), QStringList{QStringLiteral("성춘향")});
+    }
+
+    // Deleted while the dialog was open: the save says so instead of changing nothing in
+    // silence, and the typed values stay in the open dialog.
+    void editOfEntryDeletedWhileOpenSaysSoAndKeepsTheInput()
+    {
+        UseBook({{"친구", "이몽룡", "", "", "", "", ""}, {"가족", "성춘향", "", "", "", "", ""}});
+        QList<QStringList> before;
+        QStringList after;
+        bool stillOpen = false;
+        QVERIFY(WhileShown([] { Form2->OpenForEdit(); }, [&] {
+            Exec(book_, QStringLiteral("DELETE FROM ADDRESS_LIST WHERE name='이몽룡'"));
+            before = StoredRows(book_);
+            Form2->add1->setText(QStringLiteral("새로 적은 주소"));
+            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+            stillOpen = Form2->isVisible();
+            after = Fields();
+        }));
+        QVERIFY(stillOpen);
+        QCOMPARE(after[1], QStringLiteral("이몽룡"));
+        QCOMPARE(after[5], QStringLiteral("새로 적은 주소"));
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].text, QStringLiteral("이미 삭제된 항목입니다"));
+        QCOMPARE(StoredRows(book_), before);
     }
 
     void failedSaveKeepsDialogOpenWithInput_data()

@@ -23,6 +23,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -101,6 +102,16 @@ QString CurrentInputMethod()
     }
     const QDBusMessage reply = Controller(QStringLiteral("CurrentInputMethod"));
     return reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
+}
+
+// fcitx5-remote's answer for the input context in focus: 1 Latin (inactive), 2 Hangul (active).
+int RemoteState()
+{
+    QProcess remote;
+    remote.start(QStringLiteral("fcitx5-remote"), {});
+    if (!remote.waitForFinished(5000))
+        return -1;
+    return remote.readAllStandardOutput().trimmed().toInt();
 }
 
 // The desktop the tests run on, for its logs.
@@ -211,6 +222,30 @@ private slots:
         QVERIFY(PressKey(QStringLiteral("Tab")));
         QTRY_VERIFY(Form1->grid->hasFocus());
         QVERIFY(WaitForInputMethod(kLatin));
+    }
+
+    // Out of 검색어 into the list by a click, after typing in Hangul: Latin comes back, also as
+    // the framework's own command-line tool reports it (1 Latin, 2 Hangul), and again on a
+    // second round.
+    void leavingKeywordForTheListGivesTheModeBack()
+    {
+        QVERIFY(ClickOn(Form1->grid->viewport()));
+        QTRY_VERIFY(Form1->grid->hasFocus());
+        QVERIFY(SwitchToLatin());
+        QTRY_COMPARE(RemoteState(), 1);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(ClickOn(Form1->keyword));
+            QTRY_VERIFY(Form1->keyword->hasFocus());
+            QVERIFY(WaitForInputMethod(kHangul));
+            QTRY_COMPARE(RemoteState(), 2);
+            QVERIFY(TypeKeys(kKimCheolsuKeys));
+            QVERIFY(ClickOn(Form1->grid->viewport()));
+            QTRY_VERIFY(Form1->grid->hasFocus());
+            QVERIFY(WaitForInputMethod(kLatin));
+            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, 10000);
+            QTest::qWait(300);
+            QCOMPARE(RemoteState(), 1);
+        }
     }
 
     // Under IBus the engine follows the fields: Hangul in the search boxes and back to the
@@ -330,6 +365,7 @@ int main(int argc, char** argv)
     std::vector<char*> args = testsupport::WithoutFlag(argc, argv, "--ibus", &g_ibus);
     // Each framework has its own cases, unless the command line names some.
     static QByteArray cases[] = {"ibusEngineFollowsTheFields", "mainWindowBoxesAskForHangulAndGiveTheModeBack",
+                                 "leavingKeywordForTheListGivesTheModeBack",
                                  "entryDialogNameAfterALatinField", "secondAddressLineAfterPostalSearch"};
     if (args.size() == 1) {
         if (g_ibus)
