@@ -61,6 +61,8 @@ public:
     void gridContextPopup(const QPoint& pos);  // the list's context menu
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
+    void SyncSetupItemClick();                  // "동기화 설정…"
+    void SyncNowItemClick();                    // "지금 동기화", F5
 
 
     // Bands.
@@ -102,6 +104,8 @@ public:
     QMenu* PopupMenu1 = nullptr;               // the list's context menu
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
+    QAction* SyncSetupItem = nullptr;
+    QAction* SyncNowItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -121,4 +125,7 @@ private:
     QTimer* keepSize_ = nullptr;
     int cbIndex_ = -1;          // Qt keeps its index while the text is typed over; this does not
     bool hoverBusy_ = false;    // a hover error box is open
+    bool syncBusy_ = false;     // a sync is running
+    class TSyncSetup* syncSetup_ = nullptr;
+    QLabel* syncStatus_ = nullptr;  // the sync's progress, made by the first sync
 };

@@ -1,4 +1,5 @@
-// The main list's context menu: contacts in from vCard or CSV files, and out into one.
+// The main list's context menu: contacts in from vCard or CSV files, and out into one; the
+// sync with a CardDAV server (address_sync.cpp).
 #include "address.h"
 
 #include "exchange/contacts_exchange.h"
@@ -9,6 +10,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -41,6 +43,11 @@ void TForm1::BuildListMenu()
     PopupMenu1 = new QMenu(this);
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
+    PopupMenu1->addSeparator();
+    SyncSetupItem = PopupMenu1->addAction(QStringLiteral("동기화 설정…"));
+    SyncNowItem = PopupMenu1->addAction(QStringLiteral("지금 동기화\tF5"));
+    ConnectGuarded(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+                   &TForm1::SyncNowItemClick);
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -55,6 +62,10 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ImportItemClick();
     else if (chosen == ExportItem)
         ExportItemClick();
+    else if (chosen == SyncSetupItem)
+        SyncSetupItemClick();
+    else if (chosen == SyncNowItem)
+        SyncNowItemClick();
 }
 
 void TForm1::ImportItemClick()

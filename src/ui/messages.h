@@ -2,6 +2,7 @@
 // Every message box of the program goes through here: one place for captions, icons, owners.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace Messages {
 
@@ -26,6 +27,12 @@ void ShowInformation(const QString& text);
 // The delete question: a Yes/No box with its own caption, no owner window and no icon, which
 // blocks no other window. Returns when answered; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption);
+
+// A question owned by the window in front, with two buttons labelled yes and no (the caption is
+// ApplicationTitle(), a question icon); blocks the other windows. True for yes.
+bool AskConfirm(const QString& text, const QString& yes, const QString& no);
+// A password asked for in a box owned by the window in front; none when cancelled.
+std::optional<QString> AskPassword(const QString& text);
 
 // File dialogs, owned by the window in front as the boxes are. filter as QFileDialog takes it.
 // The files chosen to read; empty when cancelled.
