@@ -121,7 +121,7 @@ private slots:
         const QModelIndexList before = Selected();
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…"}));
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "", "동기화 설정…", "지금 동기화\tF5"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);
         QVERIFY(boxes_.isEmpty());

@@ -9,6 +9,7 @@
 #include "store/paths.h"
 #include "store/sync_state.h"
 #include "syncsetup.h"
+#include "ui/keyring.h"
 #include "testsupport.h"
 #include "ui/string_grid.h"
 #include "windowsupport.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -210,6 +212,31 @@ private slots:
         QVERIFY2(boxes_[0].text.contains("충돌: 김철수의 전화번호 - 주소록의 '02-999-0000'을(를) 지켰습니다 (서버: '02-888-1111')"),
                  qPrintable(boxes_[0].text));
         QVERIFY(server_.Get("kim.vcf").contains("02-999-0000"));
+    }
+
+    // With no keyring on this desktop the password is asked for once, then kept for the run.
+    void passwordAskedOncePerRunWithoutKeyring()
+    {
+        Keyring::ForgetForRun(PasswordKey(server_.user, server_.BaseUrl()));
+        int asked = 0;
+        auto answerPassword = [&] {
+            WhenShown<QInputDialog>([&](QInputDialog* d) {
+                ++asked;
+                d->setTextValue(server_.password);
+                d->accept();
+            });
+        };
+        answerPassword();
+        answer_ = [](const Box&) { return true; };
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+        QTRY_COMPARE(boxes_.size(), 1);
+        QCOMPARE(asked, 1);
+        QVERIFY2(boxes_[0].text.startsWith("동기화를 마쳤습니다.\n주소록과 서버가 이미 같습니다"), qPrintable(boxes_[0].text));
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+        QTRY_COMPARE(boxes_.size(), 2);
+        QCOMPARE(asked, 1);
     }
 
     void selfSignedCertificateIsAsked()
