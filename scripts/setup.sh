@@ -31,6 +31,8 @@ PACKAGES=(
   qtkeychain-qt6-dev
   # tests: real CardDAV servers, their password files, workbooks and ZIPs made by other programs
   radicale xandikos apache2-utils python3-openpyxl zip
+  # sync tests: a second client writing with plain HTTP, certificates for an HTTPS server
+  curl openssl
 )
 
 missing=()

@@ -69,6 +69,8 @@ public:
     void RestoreItemClick();                    // "백업에서 되돌리기…"
     void gridDblClick(const QPoint& pos);       // a double click in the list: edit
     bool gridKeyDown(int key);                  // Enter: edit, Delete: delete; true when taken
+    void SyncSetupItemClick();                  // "동기화 설정…"
+    void SyncNowItemClick();                    // "지금 동기화", F5
 
 
     // Bands.
@@ -114,6 +116,8 @@ public:
     QAction* PostalImportItem = nullptr;
     QAction* UpdateCodesItem = nullptr;
     QAction* RestoreItem = nullptr;
+    QAction* SyncSetupItem = nullptr;
+    QAction* SyncNowItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -135,4 +139,7 @@ private:
     int cbIndex_ = -1;          // Qt keeps its index while the text is typed over; this does not
     bool hoverBusy_ = false;    // a hover error box is open
     std::unique_ptr<ShownList> shownList_;  // the list as the grid shows it, for the labels
+    bool syncBusy_ = false;     // a sync is running
+    class TSyncSetup* syncSetup_ = nullptr;
+    QLabel* syncStatus_ = nullptr;  // the sync's progress, made by the first sync
 };

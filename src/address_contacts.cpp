@@ -1,4 +1,5 @@
-// The main list's context menu: contacts in from vCard or CSV files, and out into one.
+// The main list's context menu: contacts in from vCard or CSV files, and out into one; the
+// sync with a CardDAV server (address_sync.cpp).
 #include "address.h"
 
 #include "exchange/contacts_exchange.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -53,6 +55,11 @@ void TForm1::BuildListMenu()
     UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
     PopupMenu1->addSeparator();
     RestoreItem = PopupMenu1->addAction(QStringLiteral("백업에서 되돌리기…"));
+    PopupMenu1->addSeparator();
+    SyncSetupItem = PopupMenu1->addAction(QStringLiteral("동기화 설정…"));
+    SyncNowItem = PopupMenu1->addAction(QStringLiteral("지금 동기화\tF5"));
+    ConnectGuarded(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+                   &TForm1::SyncNowItemClick);
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -75,13 +82,18 @@ void TForm1::gridContextPopup(const QPoint& pos)
         UpdateCodesItemClick();
     else if (chosen == RestoreItem)
         RestoreItemClick();
+    else if (chosen == SyncSetupItem)
+        SyncSetupItemClick();
+    else if (chosen == SyncNowItem)
+        SyncNowItemClick();
 }
 
 void TForm1::ImportItemClick()
 {
     const QStringList files = Messages::AskOpenFiles(
         QStringLiteral("가져오기"),
-        QStringLiteral("연락처 파일 (*.vcf *.vcard *.csv *.txt);;vCard (*.vcf *.vcard);;CSV (*.csv *.txt);;모든 파일 (*)"));
+        QStringLiteral("연락처 파일 (*.vcf *.vcard *.csv *.txt *.xlsx);;vCard (*.vcf *.vcard);;CSV (*.csv *.txt);;"
+                       "Excel 통합 문서 (*.xlsx);;모든 파일 (*)"));
     if (files.isEmpty())
         return;
     const Contacts::ImportReport report = Contacts::Import(files, std::nullopt, false);

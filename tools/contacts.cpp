@@ -13,11 +13,26 @@
 //       separated: num, name, old code, address, new code or "-" and why none. With --apply the
 //       entries with exactly one code are changed (their zip only), in one transaction.
 //
+//   contacts sync BOOK URL --user NAME --password-file FILE [--address-book NAME] [--yes]
+//                [--trust SHA256]
+//       keeps BOOK in step with an address book on a CardDAV server (URL: a host name, the
+//       server's URL or the address book's own). A first sync only shows what it would do
+//       until --yes is given. --trust accepts the server's self-signed certificate by its
+//       SHA-256 fingerprint, once and for later runs.
+//
 // BOOK must be an existing address book: it is never created, replaced or changed in its
-// structure. Exit status: 0 done, 1 failed (nothing written), 2 wrong arguments.
+// structure (sync adds its own tables beside the entries). Exit status: 0 done, 1 failed
+// (import: nothing written; sync: the next sync finishes what was left), 2 wrong arguments,
+// 3 a first sync waiting for --yes.
 #include "exchange/contacts_exchange.h"
 #include "store/paths.h"
 #include "store/postal_code_update.h"
+#include "store/sync_state.h"
+#include "sync/carddav.h"
+#include "sync/sync_engine.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <QFileInfo>
 #include <QStringList>
@@ -36,7 +51,9 @@ int Usage()
 {
     Print(stderr, QStringLiteral("usage: contacts import [--category NAME] [--dry-run] FILE... BOOK\n"
                                  "       contacts export (vcf|csv|xlsx) BOOK OUT\n"
-                                 "       contacts update-codes BOOK ZIPCODE_DB [--apply]"));
+                                 "       contacts update-codes BOOK ZIPCODE_DB [--apply]\n"
+                                 "       contacts sync BOOK URL --user NAME --password-file FILE"
+                                 " [--address-book NAME] [--yes] [--trust SHA256]"));
     return 2;
 }
 
@@ -139,6 +156,113 @@ int RunUpdateCodes(QStringList args)
     return 0;
 }
 
+struct SyncArgs {
+    QString book, url, user, passwordFile, addressBook, trust;
+    bool yes = false;
+};
+
+std::optional<SyncArgs> ParseSync(const QStringList& args)
+{
+    SyncArgs a;
+    QStringList plain;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--user") && hasValue)
+            a.user = args[++i];
+        else if (arg == QLatin1String("--password-file") && hasValue)
+            a.passwordFile = args[++i];
+        else if (arg == QLatin1String("--address-book") && hasValue)
+            a.addressBook = args[++i];
+        else if (arg == QLatin1String("--trust") && hasValue)
+            a.trust = args[++i];
+        else if (arg == QLatin1String("--yes"))
+            a.yes = true;
+        else if (arg.startsWith(QLatin1String("--")))
+            return std::nullopt;
+        else
+            plain << arg;
+    }
+    if (plain.size() != 2 || a.user.isEmpty() || a.passwordFile.isEmpty())
+        return std::nullopt;
+    a.book = plain[0];
+    a.url = plain[1];
+    return a;
+}
+
+// The password: the file's first line.
+QString ReadPassword(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EError(QStringLiteral("cannot read the password file ") + path);
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// The address book to use: the one kept from last time for the same server and user, else the
+// one found there by name (or the only one).
+SyncAccount ChooseBook(const SyncArgs& a, const DavAccount& account)
+{
+    if (const std::optional<SyncAccount> kept = SyncState::IsSetUp() ? SyncState::Account() : std::nullopt;
+        kept && kept->server == a.url && kept->user == a.user &&
+        (a.addressBook.isEmpty() || a.addressBook == kept->bookName))
+        return *kept;
+    DavClient client(account);
+    CardDav dav(client);
+    const std::vector<AddressBookInfo> books = dav.Discover(a.url);
+    QStringList names;
+    for (const AddressBookInfo& b : books) {
+        names << b.name;
+        if (a.addressBook.isEmpty() ? books.size() == 1 : b.name == a.addressBook || b.url.toString() == a.addressBook)
+            return {a.url, a.user, b.url.toString(), b.name, {}};
+    }
+    throw EError((a.addressBook.isEmpty() ? QStringLiteral("the server has several address books; choose one with --address-book: ")
+                                          : QStringLiteral("no address book named %1; the server has: ").arg(a.addressBook)) +
+                 names.join(QStringLiteral(", ")));
+}
+
+int RunSync(const QStringList& args)
+{
+    const std::optional<SyncArgs> a = ParseSync(args);
+    if (!a)
+        return Usage();
+    int argc = 1;
+    char name[] = "contacts";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    if (!QFileInfo::exists(a->book))
+        throw EError(QStringLiteral("no address book at ") + a->book);
+    UseBook(a->book);
+    DavAccount account{a->user, ReadPassword(a->passwordFile), {}, 30000};
+    if (!a->trust.isEmpty())
+        account.trusted << QUrl::fromUserInput(a->url).host() + QLatin1Char(' ') + a->trust.toUpper();
+    account.trusted << SyncState::TrustedCertificates();
+
+    const SyncAccount chosen = ChooseBook(*a, account);
+    SyncState::SetUp(chosen);
+    if (!a->trust.isEmpty())
+        SyncState::Trust(QUrl::fromUserInput(a->url).host(), a->trust.toUpper());
+    Print(stdout, QStringLiteral("address book: %1 (%2)").arg(chosen.bookName, chosen.bookUrl));
+
+    SyncEngine engine(account);
+    const SyncPlan plan = engine.Prepare();
+    if (plan.first) {
+        Print(stdout, QStringLiteral("첫 동기화: 연결 %1, 서버에서 들어올 항목 %2, 서버로 나갈 항목 %3")
+                          .arg(plan.pairs.size()).arg(plan.in.size()).arg(plan.out.size()));
+        if (!a->yes) {
+            Print(stdout, QStringLiteral("nothing was written; run again with --yes to go ahead"));
+            return 3;
+        }
+    }
+    const SyncReport report = engine.Apply(plan);
+    for (const QString& line : report.Lines())
+        Print(stdout, line);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -156,7 +280,16 @@ int main(int argc, char** argv)
             return RunExport(args);
         if (command == QLatin1String("update-codes"))
             return RunUpdateCodes(args);
+        if (command == QLatin1String("sync"))
+            return RunSync(args);
         return Usage();
+    } catch (const ESyncError& e) {
+        Print(stderr, QStringLiteral("contacts: ") + e.Message());
+        if (!e.fingerprint.isEmpty())
+            Print(stderr, QStringLiteral("contacts: SHA-256 %1 (to trust it: --trust %1)").arg(e.fingerprint));
+        if (!e.Detail().isEmpty())
+            Print(stderr, QStringLiteral("contacts: ") + e.Detail());
+        return 1;
     } catch (const EError& e) {
         Print(stderr, QStringLiteral("contacts: ") + Lines(e.Message()));
         if (command == QLatin1String("import") || command == QLatin1String("update-codes"))

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -125,18 +127,41 @@ bool AskYesNo(const QString& text, const QString& caption)
     return yes;
 }
 
-bool AskQuestion(const QString& text)
+bool AskConfirm(const QString& text, const QString& yes, const QString& no)
 {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), AsShown(text),
                                                 QMessageBox::Yes | QMessageBox::No, Owner());
     box->setTextFormat(Qt::PlainText);
-    box->button(QMessageBox::Yes)->setText(QStringLiteral("예"));
-    box->button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+    box->button(QMessageBox::Yes)->setText(yes);
+    box->button(QMessageBox::No)->setText(no);
     box->setDefaultButton(QMessageBox::No);
     FitCaption(*box);
-    const bool yes = box->exec() == QMessageBox::Yes;
+    const bool answer = box->exec() == QMessageBox::Yes;
     delete box.data();
-    return yes;
+    return answer;
+}
+
+bool AskQuestion(const QString& text)
+{
+    return AskConfirm(text, QStringLiteral("예"), QStringLiteral("아니요"));
+}
+
+std::optional<QString> AskPassword(const QString& text)
+{
+    QPointer<QInputDialog> box = new QInputDialog(Owner());
+    box->setWindowTitle(ApplicationTitle());
+    box->setLabelText(text);
+    box->setTextEchoMode(QLineEdit::Password);
+    box->setOkButtonText(QStringLiteral("확인"));
+    box->setCancelButtonText(QStringLiteral("취소"));
+    const bool ok = box->exec() == QDialog::Accepted;
+    std::optional<QString> password;
+    if (box) {
+        if (ok)
+            password = box->textValue();
+        delete box.data();
+    }
+    return password;
 }
 
 QStringList AskOpenFiles(const QString& caption, const QString& filter)

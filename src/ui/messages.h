@@ -2,6 +2,7 @@
 // Every message box of the program goes through here: one place for captions, icons, owners.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -34,6 +35,11 @@ bool AskYesNo(const QString& text, const QString& caption);
 // A question that blocks the other windows until answered: the text, buttons "예" and "아니요"
 // (Yes and No), a question icon, caption ApplicationTitle(). True for 예.
 bool AskQuestion(const QString& text);
+// A question owned by the window in front, with two buttons labelled yes and no (the caption is
+// ApplicationTitle(), a question icon); blocks the other windows. True for yes.
+bool AskConfirm(const QString& text, const QString& yes, const QString& no);
+// A password asked for in a box owned by the window in front; none when cancelled.
+std::optional<QString> AskPassword(const QString& text);
 
 // File dialogs, owned by the window in front as the boxes are. They open in the user's documents
 // folder the first time and then where a file was last chosen, never in the program folder
