@@ -231,14 +231,16 @@ std::optional<QString> Property::Text() const
         bytes = std::move(*decoded);
     } else if (encoding == "BASE64" || encoding == "B") {
         bytes = QByteArray::fromBase64(value);
-    } else if (!cp949_) {
+    } else if (!legacy_) {
         // Already checked to be UTF-8 when the file was read.
         if (value.startsWith("\xEF\xBB\xBF"))
             return Text::StrictUtf8(value);
         return QString::fromUtf8(value);
     } else {
         const QByteArray charset = Charset();
-        return Text::DecodeCharset(value, charset.isEmpty() || charset == "UTF-8" ? QByteArray("CP949") : charset);
+        if (!charset.isEmpty() && charset != "UTF-8")
+            return Text::DecodeCharset(value, charset);
+        return Text::DecodeCharset(value, legacy_);
     }
     return Text::DecodeCharset(bytes, Charset());
 }
@@ -269,7 +271,7 @@ void Property::SetText(const QString& text)
         if (!charset.isEmpty() && charset != "UTF-8")
             setCharset();
     }
-    cp949_ = false;
+    legacy_ = nullptr;
     source_.clear();
 }
 
@@ -476,10 +478,18 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
     if (notUtf8) {
         if (bom || !converted.isEmpty())
             return std::nullopt;
-        doc.encoding = QStringLiteral("CP949");
+        // CP949 unless a value that declares no character set is not CP949 either.
+        const char* legacy = "CP949";
+        LegacyDecoder cp949("CP949");
+        for (const Card& c : doc.cards)
+            for (const Property& p : c.properties)
+                if (p.Encoding().isEmpty() && p.Charset().isEmpty() && Text::InvalidUtf8At(p.value) >= 0 &&
+                    cp949.Convert(p.value, {}) >= 0)
+                    legacy = "WINDOWS-1252";
+        doc.encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
         for (Card& c : doc.cards)
             for (Property& p : c.properties)
-                p.cp949_ = true;
+                p.legacy_ = legacy;
     }
     std::stable_sort(doc.issues.begin(), doc.issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
     return doc;

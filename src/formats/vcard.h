@@ -60,7 +60,9 @@ public:
 private:
     friend class Reader;
     QByteArray source_;
-    bool cp949_ = false;  // 8-bit text without a declared character set is CP949 (the file was)
+    // The character set of 8-bit text that declares none, when the file is not UTF-8: CP949,
+    // or Windows-1252 for a file that is not CP949 either (an Outlook export in Western Europe).
+    const char* legacy_ = nullptr;
 };
 
 struct Card {
@@ -85,12 +87,13 @@ struct Issue {
 struct Document {
     std::vector<Card> cards;
     std::vector<Issue> issues;  // in line order
-    QString encoding;           // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
+    QString encoding;           // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949", "Windows-1252"
 };
 
 // True when a line of the bytes is BEGIN:VCARD (blanks and letter case aside).
 bool LooksLikeVCard(QByteArrayView bytes);
-// Reads every card. None when the bytes are not text (UTF-16 with a BOM, UTF-8, or 8-bit CP949).
+// Reads every card. None when the bytes are not text: UTF-16 with a BOM, UTF-8 (with a BOM: only
+// UTF-8), or 8-bit text in CP949 or else Windows-1252.
 std::optional<Document> Read(QByteArrayView bytes);
 
 // A card as bytes: unchanged properties as they came, the others written from their fields,
