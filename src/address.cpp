@@ -317,7 +317,7 @@ void TForm1::FormClose()
 
 void TForm1::CheckDatabase()
 {
-    if (!QFileInfo(ExeFolder() + QStringLiteral("address.db")).isFile())
+    if (!QFileInfo(BookFilePath()).isFile())
         Messages::ShowPlain(QStringLiteral("DB 연결 실패."));
 }
 

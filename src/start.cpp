@@ -84,7 +84,7 @@ void TForm3::Timer1Timer()
     pb->setValue(n >= 2 ? 100 : 50 * n);
     if (n != 2)
         return;
-    const QString path = ExeFolder() + QStringLiteral("address.db");
+    const QString path = BookFilePath();
     if (QFileInfo(path).isFile()) {
         SetDatabasePath(path);
         label2->setText(QStringLiteral("Database Done"));
