@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(iphone.Version(), QByteArray("3.0"));
         QCOMPARE(iphone.line, 1);
         const VCard::Property& adr = iphone.properties[6];
-        QCOMPARE(adr.group, QByteArray("item1"));
-        QCOMPARE(adr.name, QByteArray("ADR"));
+        QCOMPARE(adr.Group().toByteArray(), QByteArray("item1"));
+        QCOMPARE(adr.Name().toByteArray(), QByteArray("ADR"));
         QCOMPARE(adr.Types(), QStringList({"home", "pref"}));
         QCOMPARE(adr.Text().value(), QStringLiteral(";;팔달로 1\\, 2층;수원시 팔달구;경기도;16455;대한민국"));
         QCOMPARE(adr.line, 8);
@@ -156,7 +156,7 @@ private slots:
         const VCard::Property* unknown = rfc.Find("x-unknown-thing");
         QVERIFY(unknown);
         QCOMPARE(unknown->Param("X-PARAM").value(), QByteArray("a;b:c"));
-        QCOMPARE(unknown->value, QByteArray("값;그대로\\,유지"));
+        QCOMPARE(unknown->Value().toByteArray(), QByteArray("값;그대로\\,유지"));
         QVERIFY(rfc.Find("TEL")->IsUri());
     }
 
