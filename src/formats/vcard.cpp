@@ -118,29 +118,18 @@ QByteArray EncodeQuotedPrintable(QByteArrayView bytes)
 // a quoted-printable value is broken with soft line breaks instead, never inside an =XX.
 void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
 {
-    if (quotedPrintable) {
-        qsizetype width = 0;
-        for (qsizetype i = 0; i < line.size();) {
-            const qsizetype length = line[i] == '=' && i + 2 < line.size() ? 3 : 1;
-            if (width + length > 75) {
-                out += "=\r\n";
-                width = 0;
-            }
-            out += line.sliced(i, length);
-            width += length;
-            i += length;
-        }
-        out += "\r\n";
-        return;
-    }
+    // A fold is a line break and a blank, which counts on the next line; a soft break is '='
+    // and a line break.
+    const char* const fold = quotedPrintable ? "=\r\n" : "\r\n ";
+    const qsizetype indent = quotedPrintable ? 0 : 1;
     qsizetype width = 0;
     for (qsizetype i = 0; i < line.size();) {
         const auto u = uchar(line[i]);
-        qsizetype length = u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+        qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1) : u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
         length = std::min(length, line.size() - i);
         if (width + length > 75) {
-            out += "\r\n ";
-            width = 1;
+            out += fold;
+            width = indent;
         }
         out += line.sliced(i, length);
         width += length;
