@@ -1,12 +1,14 @@
 // Contacts in and out at 100,000 entries: the export of a generated book as vCard and as CSV,
 // and the import of that vCard file (and of the CSV) into an empty book, against plain sqlite3
 // loops: one that inserts the same rows in one transaction with one prepared statement, and
-// one that reads the book's rows into memory. Each case runs in a child process of its own, so
+// one that reads the book's rows into memory; the reading of each file against a plain loop
+// that splits the same bytes into lines of text. Each case runs in a child process of its own, so
 // its peak memory is its own. Prints "<case> <median ms> <ratio> <peak MB>"; asserts nothing.
 #include "bench_data.h"
 #include "store/address_store.h"
 #include "exchange/contacts_exchange.h"
 #include "store/paths.h"
+#include "store/schema.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,9 +23,7 @@ namespace {
 
 const int kEntries = 100000;
 const int kRuns = 3;
-const char* kSchema =
-    "CREATE TABLE ADDRESS_LIST (num INTEGER PRIMARY KEY AUTOINCREMENT, unit TEXT, name TEXT,"
-    " tel TEXT, cell TEXT, zip TEXT, address1 TEXT, address2 TEXT)";
+const char* kSchema = Schema::kAddressList;
 
 void EmptyBook(const QString& path)
 {
@@ -74,6 +74,24 @@ void PlainInsert(const QString& book, const std::vector<BookRow>& rows)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+// The reference for reading a file: its bytes read and split at line ends into lines of text,
+// kept until the end.
+void PlainLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the file");
+    const QByteArray bytes = file.readAll();
+    std::vector<QString> lines;
+    for (qsizetype from = 0; from < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        lines.push_back(QString::fromUtf8(bytes.constData() + from, end - from));
+        from = end + 1;
+    }
 }
 
 struct Measure {
@@ -155,6 +173,7 @@ int main()
     Print("import vCard (read + InsertEntries)", importVcf, plainInsert);
     const Measure readVcf = Median([] {}, [&] { Contacts::ReadFile(vcf); });
     Print("  of which reading the vCard file", readVcf, plainInsert);
+    const Measure linesVcf = Median([] {}, [&] { PlainLines(vcf); });
     std::vector<AddressEntry> entries;
     const Measure insert = Median(
         [&] {
@@ -168,9 +187,18 @@ int main()
     const Measure importCsv = Median([&] { EmptyBook(target); SetDatabasePath(target); },
                                      [&] { Contacts::Import({csv}, std::nullopt, false); });
     Print("import CSV", importCsv, plainInsert);
+    const Measure readCsv = Median([] {}, [&] { Contacts::ReadFile(csv); });
+    Print("  of which reading the CSV file", readCsv, plainInsert);
+    const Measure linesCsv = Median([] {}, [&] { PlainLines(csv); });
     const Measure again = Median([&] { SetDatabasePath(source); },
                                  [&] { Contacts::Import({vcf}, std::nullopt, true); });
     Print("dry run into the full book (all dupes)", again, plainInsert);
+
+    std::printf("\n");
+    Print("plain line-splitting loop, vCard file", linesVcf, linesVcf);
+    Print("reading the vCard file", readVcf, linesVcf);
+    Print("plain line-splitting loop, CSV file", linesCsv, linesCsv);
+    Print("reading the CSV file", readCsv, linesCsv);
 
     std::printf("\n");
     const Measure plainRead = Median([] {}, [&] { rows = ReadRows(source); });

@@ -7,6 +7,7 @@
 #include "store/errors.h"
 #include "store/zipcode_directory.h"
 #include "ui/fonts.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/hangul.h"
 #include "ui/hangul_input.h"
@@ -31,20 +32,6 @@ namespace {
 
 // The edit of an entry that another window of the same book has deleted.
 const QString kAlreadyDeleted = QStringLiteral("이미 삭제된 항목입니다");
-
-QLabel* NewCaption(QWidget* parent, const QString& text, const QRect& rect, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(p);
-    label->setGeometry(rect);
-    // Wider than the given box when the face is wider than Tahoma: never cut the text.
-    if (label->sizeHint().width() > rect.width())
-        label->resize(label->sizeHint().width(), rect.height());
-    return label;
-}
 
 // The title sizes itself to its text, with room below for the underline, which the text
 // height alone would cut off.
@@ -74,12 +61,8 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& rect)
 
 }  // namespace
 
-TForm2::TForm2()
+TForm2::TForm2() : TFixedDialog(QSize(385, 444))
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
-    setFixedSize(385, 444);
     setFont(TahomaPx(11));
     SetTitle(QStringLiteral("신규 등록"));
 
@@ -93,15 +76,15 @@ TForm2::TForm2()
     QFont titleFont = TahomaPx(25, true);
     titleFont.setItalic(true);
     titleFont.setUnderline(true);
-    Label2 = NewCaption(Panel1, windowTitle(), QRect(16, 16, 104, 30), titleFont);
+    Label2 = NewCaption(Panel1, windowTitle(), titleFont, QRect(16, 16, 104, 30));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FitTitle(Label2);
-    Label1 = NewCaption(Panel1, QStringLiteral("분류"), QRect(16, 72, 32, 18), captionFont);
-    namesLabel = NewCaption(Panel1, QStringLiteral("이름"), QRect(149, 75, 32, 18), captionFont);
-    telLabel = NewCaption(Panel1, QStringLiteral("전화번호"), QRect(16, 144, 64, 18), captionFont);
-    cellLabel = NewCaption(Panel1, QStringLiteral("핸드폰번호"), QRect(149, 144, 80, 18), captionFont);
-    zipLabel = NewCaption(Panel1, QStringLiteral("우편번호"), QRect(16, 225, 64, 18), captionFont);
-    add1Label = NewCaption(Panel1, QStringLiteral("주소"), QRect(16, 283, 32, 18), captionFont);
+    Label1 = NewCaption(Panel1, QStringLiteral("분류"), captionFont, QRect(16, 72, 32, 18));
+    namesLabel = NewCaption(Panel1, QStringLiteral("이름"), captionFont, QRect(149, 75, 32, 18));
+    telLabel = NewCaption(Panel1, QStringLiteral("전화번호"), captionFont, QRect(16, 144, 64, 18));
+    cellLabel = NewCaption(Panel1, QStringLiteral("핸드폰번호"), captionFont, QRect(149, 144, 80, 18));
+    zipLabel = NewCaption(Panel1, QStringLiteral("우편번호"), captionFont, QRect(16, 225, 64, 18));
+    add1Label = NewCaption(Panel1, QStringLiteral("주소"), captionFont, QRect(16, 283, 32, 18));
 
     units = new QComboBox(Panel1);
     units->setEditable(true);
@@ -223,23 +206,6 @@ void TForm2::ShowModally()
         Form5->LeaveEntryDialog();
     closeRequested_ = false;
     exec();
-}
-
-void TForm2::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        Guard([this] { FormShow(); });
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event)
-{
-    // No cancel button: Escape does not close the dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TForm2::FormShow()

@@ -1,5 +1,6 @@
 #pragma once
-#include <QDialog>
+#include "ui/fixed_dialog.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -14,7 +15,7 @@ class QPushButton;
 class HangulComposition;
 
 // The entry dialog, for a new entry or the one selected in the main window.
-class TForm2 : public QDialog {
+class TForm2 : public TFixedDialog {
     Q_OBJECT
 public:
     TForm2();
@@ -37,7 +38,7 @@ public:
     void SaveEditedEntry();
 
     // Event handlers, each run through the guard by its control.
-    void FormShow();
+    void FormShow() override;
     void Button1Click();  // 등록
     void Button2Click();  // 종료
     void Button3Click();  // 주소검색
@@ -65,10 +66,6 @@ public:
     QLabel* add1Label = nullptr;
 
     HangulComposition* composition = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetTitle(const QString& title);

@@ -52,18 +52,6 @@ SearchField FieldOf(int kindIndex)
     }
 }
 
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(TahomaPx(14, true));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(p);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
 void SolidFill(QWidget* w, const QColor& colour)
 {
     QPalette p = w->palette();
@@ -208,9 +196,9 @@ void TForm1::BuildSearchBar()
     SolidFill(Image14, QColor(152, 163, 181));
     Panel2->AddFill(Image14);
 
-    Label1 = Caption(Panel2, QStringLiteral("분류"), 25, 0);
-    Label2 = Caption(Panel2, QStringLiteral("검색종류"), 141, 0);
-    Label3 = Caption(Panel2, QStringLiteral("검색어"), 263, 0);
+    Label1 = NewCaption(Panel2, QStringLiteral("분류"), TahomaPx(14, true), QPoint(25, 0));
+    Label2 = NewCaption(Panel2, QStringLiteral("검색종류"), TahomaPx(14, true), QPoint(141, 0));
+    Label3 = NewCaption(Panel2, QStringLiteral("검색어"), TahomaPx(14, true), QPoint(263, 0));
 
     // Created in tab order: keyword, Button1, cb2, cb.
     keyword = new TClickEdit(Panel2);
@@ -375,7 +363,7 @@ void TForm1::FormClose()
 
 void TForm1::CheckDatabase()
 {
-    if (!QFileInfo(ExeFolder() + QStringLiteral("address.db")).isFile())
+    if (!QFileInfo(BookFilePath()).isFile())
         Messages::ShowPlain(QStringLiteral("DB 연결 실패."));
 }
 

@@ -43,13 +43,7 @@ TForm3::TForm3()
     Image1->setGeometry(0, 0, 400, 301);
     Image1->SetPicture(QPixmap(QStringLiteral(":/splash.png")));
 
-    Label1 = new QLabel(QStringLiteral("로딩 중...."), this);
-    Label1->setFont(TahomaPx(11, true));
-    QPalette white = Label1->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(white);
-    Label1->move(64, 208);
-    Label1->adjustSize();
+    Label1 = NewCaption(this, QStringLiteral("로딩 중...."), TahomaPx(11, true), QPoint(64, 208));
 
     // Opaque in the button-face colour, as the picture under it is dark. A label on the button
     // role would draw its text in the button-text colour: the text keeps the window-text role.
@@ -84,7 +78,7 @@ void TForm3::Timer1Timer()
     pb->setValue(n >= 2 ? 100 : 50 * n);
     if (n != 2)
         return;
-    const QString path = ExeFolder() + QStringLiteral("address.db");
+    const QString path = BookFilePath();
     if (QFileInfo(path).isFile()) {
         SetDatabasePath(path);
         label2->setText(QStringLiteral("Database Done"));

@@ -4,6 +4,7 @@
 #include "start.h"
 #include "forms.h"
 #include "ui/fonts.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/hangul.h"
 #include "ui/hangul_input.h"
@@ -86,13 +87,9 @@ void ZipGridModel::SetRows(ZipcodeRows rows)
 
 // ---- The search window ---------------------------------------------------------------------
 
-TForm5::TForm5()
+TForm5::TForm5() : TFixedDialog(QSize(419, 472))
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("우편번호 검색"));
-    setFixedSize(419, 472);
     setFont(TahomaPx(11));
 
     grid = new TStringGrid(this);
@@ -111,14 +108,7 @@ TForm5::TForm5()
     Button3 = new QPushButton(QStringLiteral("주소검색"), Panel1);
     Button3->setGeometry(215, 53, 75, 30);
     Button3->setAutoDefault(false);
-    keywordLabel = new QLabel(QStringLiteral("동 이름으로 검색"), Panel1);
-    keywordLabel->setFont(TahomaPx(15, true));
-    QPalette white = keywordLabel->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    keywordLabel->setPalette(white);
-    keywordLabel->setGeometry(16, 34, 120, 18);
-    if (keywordLabel->sizeHint().width() > 120)
-        keywordLabel->resize(keywordLabel->sizeHint().width(), 18);
+    keywordLabel = NewCaption(Panel1, QStringLiteral("동 이름으로 검색"), TahomaPx(15, true), QRect(16, 34, 120, 18));
     keyword = new QLineEdit(Panel1);
     keyword->setGeometry(16, 55, 193, 26);
     keyword->setFont(TahomaPx(15));
@@ -194,23 +184,6 @@ void TForm5::LeaveEntryDialog()
 {
     if (QWindow* window = windowHandle())
         window->setTransientParent(nullptr);
-}
-
-void TForm5::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        Guard([this] { FormShow(); });
-}
-
-void TForm5::keyPressEvent(QKeyEvent* event)
-{
-    // No cancel button: Escape does not hide the window.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TForm5::FormShow()

@@ -1,8 +1,9 @@
 #pragma once
 #include "store/zipcode_directory.h"
 
+#include "ui/fixed_dialog.h"
+
 #include <QAbstractTableModel>
-#include <QDialog>
 #include <QStringList>
 
 class QAction;
@@ -40,7 +41,7 @@ private:
 };
 
 // The postal code search window, shown beside the entry dialog.
-class TForm5 : public QDialog {
+class TForm5 : public TFixedDialog {
     Q_OBJECT
 public:
     TForm5();
@@ -52,7 +53,7 @@ public:
     void LeaveEntryDialog();
 
     // Event handlers, each run through the guard by its control.
-    void FormShow();
+    void FormShow() override;
     void Button3Click();     // 주소검색
     void keywordKeyPress();  // Enter in keyword
     void Button1Click();     // 확인
@@ -78,10 +79,6 @@ public:
     QAction* ImportItem = nullptr;
 
     HangulComposition* composition = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool placed_ = false;

@@ -21,6 +21,7 @@
 
 #include "store/errors.h"
 #include "store/file_replacement.h"
+#include "store/paths.h"
 #include "store/schema.h"
 #include "store/sqlite_layer.h"
 #include "exchange/postal_import.h"
@@ -104,8 +105,8 @@ int Import(const QStringList& sources, const std::string& target, bool sample)
 
     // The target first: nothing is read or built for a target that may not be replaced.
     const QString name = FileNameOf(target);
-    if (name.compare("address.db", Qt::CaseInsensitive) == 0 ||
-        name.compare("address_backup.db", Qt::CaseInsensitive) == 0)
+    if (name.compare(kBookFileName, Qt::CaseInsensitive) == 0 ||
+        name.compare(kBackupFileName, Qt::CaseInsensitive) == 0)
         return Fail(shownTarget + " is the name of an address book; the postal code directory is zipcode.db");
     bool exists = false;
     bool empty = false;

@@ -35,7 +35,7 @@ void ReadVCard(const VCard::Document& doc, FileResult& result)
             const VCard::Property& p = *m.undecodable;
             const QByteArray charset = p.Param("CHARSET").value_or(QByteArray());
             result.rejects.push_back({result.file, p.line, Fault::BadEncoding,
-                                      QString::fromUtf8(p.name).toUpper() +
+                                      QString::fromUtf8(p.Name()).toUpper() +
                                           (charset.isEmpty() ? QString()
                                                              : QStringLiteral(" (") + QString::fromUtf8(charset) +
                                                                    QStringLiteral(")"))});

@@ -85,14 +85,20 @@ QString ShownName(Meaning m)
 // Each layout: the columns its header must name, beside the function that makes a row of them.
 // Province and district are read for every layout, the zone code checked by ZipcodeOf.
 
-const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
-                                    DistrictBldgName};
-void BuildBuilding(Fields& f, Row& row)
+// The road-name layouts' dong: the road, after the 읍/면 where there is one; no 리.
+void RoadDong(Fields& f, Row& row)
 {
     const QString eupMyeon = f.Value(EupMyeon);
     const QString road = f.Value(Road);
     row.dong = eupMyeon.isEmpty() ? road : eupMyeon + u' ' + road;
     row.ri.clear();
+}
+
+const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
+                                    DistrictBldgName};
+void BuildBuilding(Fields& f, Row& row)
+{
+    RoadDong(f, row);
     const bool underground = f.Flag(Underground);
     row.bldg = f.Value(DistrictBldgName);
     const QString range = NumberRange(f.Number(BldgMain), f.Number(BldgSub), 0, 0);
@@ -103,10 +109,7 @@ const Meaning kRoadRangeColumns[] = {Zip, Province, District, EupMyeon, Road, Un
                                      BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind};
 void BuildRoadRange(Fields& f, Row& row)
 {
-    const QString eupMyeon = f.Value(EupMyeon);
-    const QString road = f.Value(Road);
-    row.dong = eupMyeon.isEmpty() ? road : eupMyeon + u' ' + road;
-    row.ri.clear();
+    RoadDong(f, row);
     const bool underground = f.Flag(Underground);
     row.bldg.clear();
     QString range = NumberRange(f.Number(BldgFirstMain), f.Number(BldgFirstSub), f.Number(BldgLastMain),

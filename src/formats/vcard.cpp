@@ -118,29 +118,18 @@ QByteArray EncodeQuotedPrintable(QByteArrayView bytes)
 // a quoted-printable value is broken with soft line breaks instead, never inside an =XX.
 void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
 {
-    if (quotedPrintable) {
-        qsizetype width = 0;
-        for (qsizetype i = 0; i < line.size();) {
-            const qsizetype length = line[i] == '=' && i + 2 < line.size() ? 3 : 1;
-            if (width + length > 75) {
-                out += "=\r\n";
-                width = 0;
-            }
-            out += line.sliced(i, length);
-            width += length;
-            i += length;
-        }
-        out += "\r\n";
-        return;
-    }
+    // A fold is a line break and a blank, which counts on the next line; a soft break is '='
+    // and a line break.
+    const char* const fold = quotedPrintable ? "=\r\n" : "\r\n ";
+    const qsizetype indent = quotedPrintable ? 0 : 1;
     qsizetype width = 0;
     for (qsizetype i = 0; i < line.size();) {
         const auto u = uchar(line[i]);
-        qsizetype length = u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+        qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1) : u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
         length = std::min(length, line.size() - i);
         if (width + length > 75) {
-            out += "\r\n ";
-            width = 1;
+            out += fold;
+            width = indent;
         }
         out += line.sliced(i, length);
         width += length;
@@ -178,23 +167,122 @@ std::vector<PhysicalLine> SplitLines(QByteArrayView data)
 
 }  // namespace
 
-bool Property::Is(const char* propertyName) const { return EqualsNoCase(name, propertyName); }
+Property::Property(QByteArrayView name, const std::vector<Parameter>& parameters, QByteArrayView value,
+                   QByteArrayView group)
+{
+    line_.reserve(group.size() + name.size() + value.size() + 16 * qsizetype(parameters.size()) + 2);
+    if (!group.isEmpty()) {
+        line_ += group;
+        line_ += '.';
+    }
+    line_ += name;
+    Rebuild(parameters, value);
+}
+
+// line_ rebuilt from its group and name, the parameters and the value given.
+void Property::Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value)
+{
+    QByteArray line;
+    line.reserve(line_.size() + value.size() + 16);
+    line += QByteArrayView(line_.constData(), name_.to > 0 ? name_.to : line_.size());
+    for (const Parameter& p : parameters) {
+        line += ';';
+        if (!p.name.isEmpty()) {
+            line += p.name;
+            line += '=';
+        }
+        line += p.value;
+    }
+    line += ':';
+    line += value;
+    line_ = std::move(line);
+    source_.clear();
+    legacy_ = nullptr;
+    Parse();
+}
+
+bool Property::Parse()
+{
+    const QByteArrayView line(line_);
+    params_.clear();
+    const qsizetype colon = FindUnquoted(line, ':');
+    if (colon <= 0) {
+        group_ = name_ = {};
+        value_ = {0, int(line.size())};
+        return false;
+    }
+    value_ = {int(colon + 1), int(line.size())};
+    qsizetype semicolon = -1;
+    for (qsizetype i = 0; i < colon; ++i)  // no quotes before the first parameter
+        if (line[i] == ';') {
+            semicolon = i;
+            break;
+        }
+    qsizetype start = 0, end = semicolon < 0 ? colon : semicolon;
+    while (start < end && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    const qsizetype dot = line.sliced(start, end - start).lastIndexOf('.');
+    group_ = dot >= 0 ? Span{int(start), int(start + dot)} : Span{int(start), int(start)};
+    name_ = {int(dot >= 0 ? start + dot + 1 : start), int(end)};
+    while (semicolon >= 0) {
+        const qsizetype from = semicolon + 1;
+        semicolon = FindUnquoted(line.first(colon), ';', from);
+        const qsizetype to = semicolon < 0 ? colon : semicolon;
+        const QByteArrayView param = line.sliced(from, to - from);
+        const qsizetype eq = param.indexOf('=');
+        auto trimmed = [&](qsizetype a, qsizetype b) {  // [a, b) of the line without blanks
+            while (a < b && (line[a] == ' ' || line[a] == '\t'))
+                ++a;
+            while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t'))
+                --b;
+            return Span{int(a), int(b)};
+        };
+        if (eq < 0)
+            params_.push_back({Span{int(from), int(from)}, trimmed(from, to)});
+        else
+            params_.push_back({trimmed(from, from + eq), trimmed(from + eq + 1, to)});
+    }
+    return true;
+}
+
+std::vector<Parameter> Property::Parameters() const
+{
+    std::vector<Parameter> list;
+    for (const ParamSpan& p : params_)
+        list.push_back({View(p.name).toByteArray(), View(p.value).toByteArray()});
+    return list;
+}
+
+bool Property::Is(const char* propertyName) const
+{
+    const QByteArrayView name = Name();
+    qsizetype i = 0;
+    for (; i < name.size() && propertyName[i]; ++i) {
+        const char a = name[i], b = propertyName[i];
+        if (a != b && ((a | 0x20) != (b | 0x20) || !((a | 0x20) >= 'a' && (a | 0x20) <= 'z')))
+            return false;
+    }
+    return i == name.size() && !propertyName[i];
+}
 
 std::optional<QByteArray> Property::Param(QByteArrayView paramName) const
 {
-    for (const Parameter& p : parameters)
-        if (p.name.compare(paramName, Qt::CaseInsensitive) == 0)
-            return Unquoted(p.value).toByteArray();
+    for (const ParamSpan& p : params_)
+        if (View(p.name).compare(paramName, Qt::CaseInsensitive) == 0)
+            return Unquoted(View(p.value)).toByteArray();
     return std::nullopt;
 }
 
 QByteArray Property::Encoding() const
 {
-    for (const Parameter& p : parameters) {
-        if (p.name.isEmpty() && IsTransferEncoding(p.value))
-            return p.value.toUpper();
-        if (EqualsNoCase(p.name, "ENCODING"))
-            return Unquoted(p.value).toByteArray().toUpper();
+    for (const ParamSpan& p : params_) {
+        const QByteArrayView name = View(p.name), value = View(p.value);
+        if (name.isEmpty() && IsTransferEncoding(value))
+            return value.toByteArray().toUpper();
+        if (EqualsNoCase(name, "ENCODING"))
+            return Unquoted(value).toByteArray().toUpper();
     }
     return {};
 }
@@ -203,25 +291,56 @@ QByteArray Property::Charset() const { return Param("CHARSET").value_or(QByteArr
 
 bool Property::IsUri() const
 {
-    const std::optional<QByteArray> v = Param("VALUE");
-    return v && EqualsNoCase(*v, "uri");
+    for (const ParamSpan& p : params_)
+        if (EqualsNoCase(View(p.name), "VALUE"))
+            return EqualsNoCase(Unquoted(View(p.value)), "uri");
+    return false;
 }
 
 QStringList Property::Types() const
 {
     QStringList types;
-    for (const Parameter& p : parameters) {
-        if (p.name.isEmpty() && !IsTransferEncoding(p.value))
-            types << QString::fromUtf8(p.value).trimmed().toLower();
-        else if (EqualsNoCase(p.name, "TYPE"))
-            for (const QByteArray& t : Unquoted(p.value).toByteArray().split(','))
+    for (const ParamSpan& p : params_) {
+        const QByteArrayView name = View(p.name), value = View(p.value);
+        if (name.isEmpty() && !IsTransferEncoding(value))
+            types << QString::fromUtf8(value).trimmed().toLower();
+        else if (EqualsNoCase(name, "TYPE"))
+            for (const QByteArray& t : Unquoted(value).toByteArray().split(','))
                 types << QString::fromUtf8(Unquoted(Trimmed(t))).toLower();
     }
     return types;
 }
 
+bool Property::HasType(const char* lowerCaseType) const
+{
+    for (const ParamSpan& p : params_) {
+        const QByteArrayView name = View(p.name), value = View(p.value);
+        if (name.isEmpty()) {
+            if (EqualsNoCase(Trimmed(value), lowerCaseType))
+                return true;
+        } else if (EqualsNoCase(name, "TYPE")) {
+            QByteArrayView rest = Unquoted(value);
+            while (true) {
+                const qsizetype comma = rest.indexOf(',');
+                if (EqualsNoCase(Unquoted(Trimmed(comma < 0 ? rest : rest.first(comma))), lowerCaseType))
+                    return true;
+                if (comma < 0)
+                    break;
+                rest = rest.sliced(comma + 1);
+            }
+        }
+    }
+    return false;
+}
+
 std::optional<QString> Property::Text() const
 {
+    const QByteArrayView value = Value();
+    if (params_.isEmpty() && !legacy_) {  // the usual case: UTF-8, checked when the file was read
+        if (value.startsWith("\xEF\xBB\xBF"))
+            return Text::StrictUtf8(value);
+        return QString::fromUtf8(value);
+    }
     const QByteArray encoding = Encoding();
     QByteArray bytes;
     if (encoding == "QUOTED-PRINTABLE") {
@@ -230,15 +349,16 @@ std::optional<QString> Property::Text() const
             return std::nullopt;
         bytes = std::move(*decoded);
     } else if (encoding == "BASE64" || encoding == "B") {
-        bytes = QByteArray::fromBase64(value);
-    } else if (!cp949_) {
-        // Already checked to be UTF-8 when the file was read.
+        bytes = QByteArray::fromBase64(value.toByteArray());
+    } else if (!legacy_) {
         if (value.startsWith("\xEF\xBB\xBF"))
             return Text::StrictUtf8(value);
         return QString::fromUtf8(value);
     } else {
         const QByteArray charset = Charset();
-        return Text::DecodeCharset(value, charset.isEmpty() || charset == "UTF-8" ? QByteArray("CP949") : charset);
+        if (!charset.isEmpty() && charset != "UTF-8")
+            return Text::DecodeCharset(value, charset);
+        return Text::DecodeCharset(value, legacy_);
     }
     return Text::DecodeCharset(bytes, Charset());
 }
@@ -247,6 +367,7 @@ void Property::SetText(const QString& text)
 {
     const QByteArray encoding = Encoding();
     const QByteArray utf8 = text.toUtf8();
+    std::vector<Parameter> parameters = Parameters();
     auto setCharset = [&] {
         for (Parameter& p : parameters)
             if (EqualsNoCase(p.name, "CHARSET")) {
@@ -256,6 +377,7 @@ void Property::SetText(const QString& text)
         if (encoding == "QUOTED-PRINTABLE")
             parameters.push_back({"CHARSET", "UTF-8"});
     };
+    QByteArray value;
     if (encoding == "QUOTED-PRINTABLE") {
         value = EncodeQuotedPrintable(utf8);
         setCharset();
@@ -269,14 +391,13 @@ void Property::SetText(const QString& text)
         if (!charset.isEmpty() && charset != "UTF-8")
             setCharset();
     }
-    cp949_ = false;
-    source_.clear();
+    Rebuild(parameters, value);
 }
 
 QByteArray Card::Version() const
 {
     const Property* p = Find("VERSION");
-    return p ? Trimmed(p->value).toByteArray() : QByteArray();
+    return p ? Trimmed(p->Value()).toByteArray() : QByteArray();
 }
 
 const Property* Card::Find(const char* propertyName) const
@@ -332,38 +453,7 @@ bool LooksLikeVCard(QByteArrayView bytes)
 class Reader {
 public:
     static std::optional<Document> Read(QByteArrayView bytes);
-
-private:
-    static bool ParseInto(Property& p, QByteArrayView line);
 };
-
-bool Reader::ParseInto(Property& p, QByteArrayView line)
-{
-    const qsizetype colon = FindUnquoted(line, ':');
-    if (colon <= 0)
-        return false;
-    p.value = line.sliced(colon + 1).toByteArray();
-    const QByteArrayView head = line.first(colon);
-    qsizetype semicolon = FindUnquoted(head, ';');
-    QByteArrayView name = Trimmed(semicolon < 0 ? head : head.first(semicolon));
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0) {
-        p.group = name.first(dot).toByteArray();
-        name = name.sliced(dot + 1);
-    }
-    p.name = name.toByteArray();
-    while (semicolon >= 0) {
-        const qsizetype from = semicolon + 1;
-        semicolon = FindUnquoted(head, ';', from);
-        const QByteArrayView param = head.sliced(from, (semicolon < 0 ? head.size() : semicolon) - from);
-        const qsizetype eq = param.indexOf('=');
-        if (eq < 0)
-            p.parameters.push_back({QByteArray(), Trimmed(param).toByteArray()});
-        else
-            p.parameters.push_back({Trimmed(param.first(eq)).toByteArray(), Trimmed(param.sliced(eq + 1)).toByteArray()});
-    }
-    return true;
-}
 
 std::optional<Document> Reader::Read(QByteArrayView bytes)
 {
@@ -429,16 +519,41 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
             }
             const qsizetype first = i;
             if (blank(i)) {  // kept with what stands before it, so that it is written back
-                (card.properties.empty() ? card.begin : card.properties.back().source_) += source(i, i + 1);
+                if (card.properties.empty()) {
+                    card.begin += source(i, i + 1);
+                } else {
+                    Property& last = card.properties.back();
+                    last.line_ = QByteArray(last.line_.constData(), last.line_.size());  // off source_'s bytes
+                    last.source_ += source(i, i + 1);
+                }
                 ++i;
                 continue;
             }
-            logical = content(i).toByteArray();
+            const QByteArrayView firstLine = content(i);
             ++i;
-            // Quoted-printable: a line ending in '=' goes on in the next line.
-            const bool qp = DeclaresQuotedPrintable(logical);
-            const bool base64 = !qp && DeclaresBase64(logical);
-            for (;;) {
+            // Only a line with parameters can declare an encoding; most have none.
+            const qsizetype colon = FindUnquoted(firstLine, ':');
+            const bool hasParameters = colon > 0 && firstLine.first(colon).contains(';');
+            const bool qp = hasParameters && DeclaresQuotedPrintable(firstLine);
+            const bool base64 = hasParameters && !qp && DeclaresBase64(firstLine);
+            auto continues = [&] {
+                if (i >= n)
+                    return false;
+                const QByteArrayView next = content(i);
+                return next.startsWith(' ') || next.startsWith('\t') ||
+                       (base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0) ||
+                       (qp && (logical.isEmpty() ? firstLine : QByteArrayView(logical)).endsWith('=') &&
+                        !IsEnd(next) && !IsBegin(next));
+            };
+            Property p;
+            p.line = int(first + 1);
+            if (!continues()) {
+                p.source_ = source(first, i).toByteArray();
+                p.line_ = QByteArray::fromRawData(p.source_.constData(), firstLine.size());
+            } else {
+                logical = firstLine.toByteArray();
+            }
+            for (; !logical.isEmpty();) {
                 if (qp && logical.endsWith('=') && i < n && !IsEnd(content(i)) && !IsBegin(content(i))) {
                     logical.chop(1);
                     logical += content(i);
@@ -456,13 +571,14 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
                 logical += folded ? next.sliced(1) : next;
                 ++i;
             }
-            Property p;
-            p.line = int(first + 1);
-            p.source_ = source(first, i).toByteArray();
-            if (!ParseInto(p, logical)) {
+            if (!logical.isEmpty()) {
+                p.source_ = source(first, i).toByteArray();
+                p.line_ = std::move(logical);
+                logical = QByteArray();
+            }
+            if (!p.Parse()) {
                 doc.issues.push_back({Issue::NotAProperty, p.line});
-                p.value = logical;
-            } else if (!notUtf8 && p.Encoding().isEmpty() && Text::InvalidUtf8At(p.value) >= 0) {
+            } else if (!notUtf8 && Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty()) {
                 notUtf8 = true;
             }
             card.properties.push_back(std::move(p));
@@ -476,10 +592,18 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
     if (notUtf8) {
         if (bom || !converted.isEmpty())
             return std::nullopt;
-        doc.encoding = QStringLiteral("CP949");
+        // CP949 unless a value that declares no character set is not CP949 either.
+        const char* legacy = "CP949";
+        LegacyDecoder cp949("CP949");
+        for (const Card& c : doc.cards)
+            for (const Property& p : c.properties)
+                if (Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty() && p.Charset().isEmpty() &&
+                    cp949.Convert(p.Value(), {}) >= 0)
+                    legacy = "WINDOWS-1252";
+        doc.encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
         for (Card& c : doc.cards)
             for (Property& p : c.properties)
-                p.cp949_ = true;
+                p.legacy_ = legacy;
     }
     std::stable_sort(doc.issues.begin(), doc.issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
     return doc;
@@ -487,26 +611,25 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
 
 std::optional<Document> Read(QByteArrayView bytes) { return Reader::Read(bytes); }
 
+namespace {
+
+void AppendProperty(QByteArray& out, const Property& property)
+{
+    if (!property.Source().isEmpty()) {
+        out += property.Source();
+        return;
+    }
+    const QByteArray line = property.ContentLine();
+    const bool qp = !property.Name().isEmpty() && property.Encoding() == "QUOTED-PRINTABLE";
+    AppendFolded(out, line, qp);
+}
+
+}  // namespace
+
 QByteArray WriteProperty(const Property& property)
 {
-    if (!property.Source().isEmpty())
-        return property.Source();
-    QByteArray line;
-    line.reserve(property.name.size() + property.value.size() + 16);
-    if (!property.group.isEmpty())
-        line += property.group + '.';
-    line += property.name;
-    for (const Parameter& p : property.parameters) {
-        line += ';';
-        if (!p.name.isEmpty())
-            line += p.name + '=';
-        line += p.value;
-    }
-    if (!property.name.isEmpty())
-        line += ':';
-    line += property.value;
     QByteArray out;
-    AppendFolded(out, line, property.Encoding() == "QUOTED-PRINTABLE");
+    AppendProperty(out, property);
     return out;
 }
 
@@ -514,7 +637,7 @@ QByteArray Write(const Card& card)
 {
     QByteArray out = card.begin.isEmpty() ? QByteArray("BEGIN:VCARD\r\n") : card.begin;
     for (const Property& p : card.properties)
-        out += WriteProperty(p);
+        AppendProperty(out, p);
     out += card.end.isEmpty() ? QByteArray("END:VCARD\r\n") : card.end;
     return out;
 }
@@ -544,6 +667,8 @@ QString Escape(const QString& value)
 
 QStringList SplitEscaped(const QString& value, QChar separator)
 {
+    if (!value.contains(QLatin1Char('\\')))  // the usual case: nothing to undo
+        return value.split(separator);
     QStringList parts;
     QString part;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -572,6 +697,11 @@ QStringList SplitEscaped(const QString& value, QChar separator)
     return parts;
 }
 
-QString Unescape(const QString& value) { return SplitEscaped(value, QChar(0xFFFF)).front(); }
+QString Unescape(const QString& value)
+{
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
+    return SplitEscaped(value, QChar(0xFFFF)).front();
+}
 
 }  // namespace VCard

@@ -15,23 +15,36 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <optional>
 #include <vector>
 
 namespace VCard {
 
+// One parameter as written: TYPE=CELL has name "TYPE" and value "CELL"; a 2.1 bare parameter
+// such as CELL in TEL;CELL: has an empty name and the word as its value. A quoted value keeps
+// its quotes here ("cell,voice"); Property::Param gives it without them.
 struct Parameter {
-    QByteArray name;   // as written; empty for a 2.1 bare parameter such as CELL in TEL;CELL:
-    QByteArray value;  // as written, quotes included ("cell,voice"); for a bare one, the word
+    QByteArray name;
+    QByteArray value;
 };
 
 class Property {
 public:
-    QByteArray group;  // "item1" of item1.TEL, as written; empty when none
-    QByteArray name;   // "TEL", as written; empty for a line that was not NAME:VALUE (kept as it came)
-    std::vector<Parameter> parameters;
-    QByteArray value;  // as written after unfolding: still quoted-printable or base64, escapes kept
-    int line = 0;      // 1-based line in the file where it starts (0: made by the program)
+    Property() = default;
+    // A property made by the program: group may be empty; values of parameters as they are to
+    // be written; value as it is to be written (escapes applied, see Escape).
+    Property(QByteArrayView name, const std::vector<Parameter>& parameters, QByteArrayView value,
+             QByteArrayView group = {});
+
+    // As written (after unfolding): "item1" of item1.TEL (empty when none), "TEL", the value
+    // still quoted-printable or base64 with its escapes. A line that was not NAME:VALUE has an
+    // empty name and the whole line as its value; it is kept and written back as it came.
+    QByteArrayView Group() const { return View(group_); }
+    QByteArrayView Name() const { return View(name_); }
+    QByteArrayView Value() const { return View(value_); }
+    std::vector<Parameter> Parameters() const;
+    int line = 0;  // 1-based line in the file where it starts (0: made by the program)
 
     bool Is(const char* propertyName) const;  // name compared without letter case
     // The value's transfer encoding (QUOTED-PRINTABLE, B, BASE64, ...) and character set, upper
@@ -40,6 +53,7 @@ public:
     QByteArray Charset() const;
     // TYPE values and 2.1 bare parameters, in lower case: "cell", "voice", "pref", ...
     QStringList Types() const;
+    bool HasType(const char* lowerCaseType) const;  // the same without making the list
     bool IsUri() const;  // VALUE=uri
     // The first value of a parameter, quotes removed; none when absent.
     std::optional<QByteArray> Param(QByteArrayView paramName) const;
@@ -49,18 +63,35 @@ public:
     std::optional<QString> Text() const;
     // Replaces the value by text, which must already carry its escapes (see Escape). A value
     // that was quoted-printable stays so (in UTF-8); base64 is dropped for plain UTF-8 text;
-    // a declared non-UTF-8 character set becomes UTF-8.
+    // a declared non-UTF-8 character set becomes UTF-8. Group, name and the other parameters
+    // stay as they were.
     void SetText(const QString& text);
 
     // The bytes as they were in the file (folds and line end included); empty once the
     // property was changed or when the program made it.
     const QByteArray& Source() const { return source_; }
-    void Touch() { source_.clear(); }  // call after changing a field directly
+    // The content line as it is to be written, without folding or line end.
+    QByteArray ContentLine() const { return line_; }
 
 private:
     friend class Reader;
+    struct Span {
+        int from = 0, to = 0;
+    };
+    struct ParamSpan {
+        Span name, value;
+    };
+    QByteArrayView View(Span s) const { return QByteArrayView(line_.constData() + s.from, s.to - s.from); }
+    bool Parse();  // finds the parts of line_; false when it is not NAME:VALUE
+    void Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value);
+
     QByteArray source_;
-    bool cp949_ = false;  // 8-bit text without a declared character set is CP949 (the file was)
+    QByteArray line_;  // the content line; shares source_'s bytes when the line was not folded
+    Span group_, name_, value_;
+    QVarLengthArray<ParamSpan, 4> params_;
+    // The character set of 8-bit text that declares none, when the file is not UTF-8: CP949,
+    // or Windows-1252 for a file that is not CP949 either (an Outlook export in Western Europe).
+    const char* legacy_ = nullptr;
 };
 
 struct Card {
@@ -85,12 +116,13 @@ struct Issue {
 struct Document {
     std::vector<Card> cards;
     std::vector<Issue> issues;  // in line order
-    QString encoding;           // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
+    QString encoding;           // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949", "Windows-1252"
 };
 
 // True when a line of the bytes is BEGIN:VCARD (blanks and letter case aside).
 bool LooksLikeVCard(QByteArrayView bytes);
-// Reads every card. None when the bytes are not text (UTF-16 with a BOM, UTF-8, or 8-bit CP949).
+// Reads every card. None when the bytes are not text: UTF-16 with a BOM, UTF-8 (with a BOM: only
+// UTF-8), or 8-bit text in CP949 or else Windows-1252.
 std::optional<Document> Read(QByteArrayView bytes);
 
 // A card as bytes: unchanged properties as they came, the others written from their fields,

@@ -15,7 +15,7 @@ struct Sources {
     int categoryPart = 0;  // which of the comma-separated categories
 };
 
-QString GroupKey(const Property& p) { return QString::fromUtf8(p.group).toLower(); }
+QString GroupKey(const Property& p) { return QString::fromUtf8(p.Group()).toLower(); }
 
 // " 내선 " is how a Korean writes an extension; a tel: URI writes it ";ext=".
 const QString kExtension = QStringLiteral(" 내선 ");
@@ -60,7 +60,7 @@ Mapped Map(const Card& card, Sources& from)
     // Apple's labels of grouped properties: item2.X-ABLabel:_$!<Mobile>!$_ names item2.TEL.
     std::map<QString, QString> labels;
     for (const Property& p : card.properties)
-        if (p.Is("X-ABLABEL") && !p.group.isEmpty())
+        if (p.Is("X-ABLABEL") && !p.Group().isEmpty())
             if (auto text = p.Text())
                 labels[GroupKey(p)] = *text;
 
@@ -101,14 +101,11 @@ Mapped Map(const Card& card, Sources& from)
             haveOrg = !org.isEmpty();
         } else if (p.Is("TEL")) {
             const QString number = NumberOf(p, *text);
-            const QStringList types = p.Types();
-            const auto label = labels.find(GroupKey(p));
-            const bool labelled = !p.group.isEmpty() && label != labels.end();
-            const bool mobile = types.contains(QLatin1String("cell")) || types.contains(QLatin1String("mobile")) ||
-                                types.contains(QLatin1String("iphone")) ||
+            const auto label = p.Group().isEmpty() ? labels.end() : labels.find(GroupKey(p));
+            const bool labelled = label != labels.end();
+            const bool mobile = p.HasType("cell") || p.HasType("mobile") || p.HasType("iphone") ||
                                 (labelled && IsMobileLabel(label->second));
-            const bool fax = !mobile && (types.contains(QLatin1String("fax")) ||
-                                         types.contains(QLatin1String("pager")) ||
+            const bool fax = !mobile && (p.HasType("fax") || p.HasType("pager") ||
                                          (labelled && IsFaxLabel(label->second)));
             phones.Add(number, mobile, fax, index);
         } else if (p.Is("ADR") && !haveAdr) {
@@ -146,13 +143,9 @@ Mapped Map(const Card& card, Sources& from)
     return m;
 }
 
-Property NewProperty(const char* name, std::vector<Parameter> parameters, const QString& text)
+Property NewProperty(const char* name, const std::vector<Parameter>& parameters, const QString& text)
 {
-    Property p;
-    p.name = name;
-    p.parameters = std::move(parameters);
-    p.value = text.toUtf8();
-    return p;
+    return Property(name, parameters, text.toUtf8());
 }
 
 QString JoinEscaped(const QStringList& parts, QChar separator)
@@ -283,12 +276,24 @@ void Patch(Card& card, const ContactValues& values)
 
 Card NewCard(const ContactValues& values)
 {
+    // What Patch adds to a card of only VERSION, N and FN, written out directly.
     Card card;
-    card.properties.push_back(NewProperty("VERSION", {}, QStringLiteral("3.0")));
-    const QString name = Escape(values.name);
-    card.properties.push_back(NewProperty("N", {}, name + QStringLiteral(";;;;")));
-    card.properties.push_back(NewProperty("FN", {}, name));
-    Patch(card, values);  // the name is in place: the rest is added in the order above
+    card.properties.reserve(8);
+    const QByteArray name = Escape(values.name).toUtf8();
+    card.properties.emplace_back("VERSION", std::vector<Parameter>{}, "3.0");
+    card.properties.emplace_back("N", std::vector<Parameter>{}, name + ";;;;");
+    card.properties.emplace_back("FN", std::vector<Parameter>{}, name);
+    if (!values.cell.isEmpty())
+        card.properties.emplace_back("TEL", std::vector<Parameter>{{"TYPE", "CELL"}}, Escape(values.cell).toUtf8());
+    if (!values.tel.isEmpty())
+        card.properties.emplace_back("TEL", std::vector<Parameter>{{"TYPE", "VOICE"}}, Escape(values.tel).toUtf8());
+    if (!values.zip.isEmpty() || !values.address1.isEmpty() || !values.address2.isEmpty()) {
+        const QString text = QLatin1Char(';') + Escape(values.address2) + QLatin1Char(';') + Escape(values.address1) +
+                             QStringLiteral(";;;") + Escape(values.zip) + QLatin1Char(';');
+        card.properties.emplace_back("ADR", std::vector<Parameter>{{"TYPE", "HOME"}}, text.toUtf8());
+    }
+    if (!values.unit.isEmpty())
+        card.properties.emplace_back("CATEGORIES", std::vector<Parameter>{}, Escape(values.unit).toUtf8());
     return card;
 }
 

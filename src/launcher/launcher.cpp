@@ -9,6 +9,7 @@
 //
 // Everything installed is found from the launcher's own place in the install tree (bin/ beside
 // lib/addressbook/ and share/addressbook/), so a tree installed under any prefix works alike.
+#include "store/paths.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ Installed FindInstalled()
     const fs::path bin = self.parent_path();
     const fs::path lib = (bin / LAUNCHER_TO_LIB).lexically_normal();
     const fs::path data = (bin / LAUNCHER_TO_DATA).lexically_normal();
-    return {lib / "addressbook", lib / "newbook", data / "zipcode.db", data / "image"};
+    return {lib / "addressbook", lib / "newbook", data / kZipcodeFileName, data / "image"};
 }
 
 // $XDG_DATA_HOME/addressbook, or ~/.local/share/addressbook when it is unset or not absolute.
@@ -264,10 +265,10 @@ fs::path Prepare(const Installed& installed, const fs::path& folder)
 
     // The book and an imported directory are the user's: only ever created, never replaced. An
     // empty zipcode.db is what the program leaves when it finds none.
-    const fs::path book = folder / "address.db";
+    const fs::path book = folder / kBookFileName;
     if (!Exists(book))
         MakeBook(installed.newbook, book);
-    const fs::path zipcode = folder / "zipcode.db";
+    const fs::path zipcode = folder / kZipcodeFileName;
     struct stat st {};
     if (::lstat(zipcode.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0))
         CopyInto(installed.zipcode, zipcode, 0644);

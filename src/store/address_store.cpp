@@ -1,6 +1,5 @@
 #include "store/address_store.h"
 
-#include "store/file_replacement.h"
 #include "store/paths.h"
 #include "store/search_match.h"
 #include "store/sqlite_layer.h"
@@ -51,55 +50,6 @@ void Write(const QString& sql, const QVariantList& params)
 QVariantList EntryValues(const AddressEntry& e)
 {
     return {e.name, e.tel, e.cell, e.zip, e.address1, e.address2, e.unit};
-}
-
-// SQLite's result codes that a backup step may end with.
-constexpr int kDone = 101;         // the whole copy went through
-constexpr int kCorrupt = 11;       // the source is malformed
-constexpr int kNotADatabase = 26;  // the source is not an SQLite file at all
-
-// How long a backup waits for another program's lock on the book before it gives up.
-constexpr int kBackupLockWait = 2000;  // milliseconds
-
-// Why the open file db is not a sound address book, or empty text when it is one.
-QString AddressBookProblem(TSQLiteDatabase& db)
-{
-    const QString check = db.QuickCheck();
-    if (!check.isEmpty())
-        return SQLiteError(SQLiteFailure::CheckFound, check).Message();
-    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
-    if (columns.RowCount() == 0)
-        return SQLiteError(SQLiteFailure::NoBookTable).Message();
-    QStringList missing{QStringLiteral("num"),  QStringLiteral("unit"), QStringLiteral("name"),
-                        QStringLiteral("tel"),  QStringLiteral("cell"), QStringLiteral("zip"),
-                        QStringLiteral("address1"), QStringLiteral("address2")};
-    for (; !columns.Eof(); columns.Next()) {
-        const QString name = columns.FieldAsString(QStringLiteral("name"));
-        missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
-    }
-    if (!missing.isEmpty())
-        return SQLiteError(SQLiteFailure::NoBookColumns, missing.join(QStringLiteral(", "))).Message();
-    return {};
-}
-
-// Why the open file db is no sound address book, in the user's words; empty when it is one.
-QString KoreanBookProblem(TSQLiteDatabase& db)
-{
-    if (!db.QuickCheck().isEmpty())
-        return QStringLiteral("손상되었거나 SQLite 데이터베이스가 아닌 파일입니다");
-    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
-    if (columns.RowCount() == 0)
-        return QStringLiteral("주소록 파일이 아닙니다 (ADDRESS_LIST 표가 없습니다)");
-    QStringList missing{QStringLiteral("num"),  QStringLiteral("unit"), QStringLiteral("name"),
-                        QStringLiteral("tel"),  QStringLiteral("cell"), QStringLiteral("zip"),
-                        QStringLiteral("address1"), QStringLiteral("address2")};
-    for (; !columns.Eof(); columns.Next()) {
-        const QString name = columns.FieldAsString(QStringLiteral("name"));
-        missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
-    }
-    if (!missing.isEmpty())
-        return QStringLiteral("주소록 파일이 아닙니다 (없는 열: %1)").arg(missing.join(QStringLiteral(", ")));
-    return {};
 }
 
 const QString kInsert = QStringLiteral(
@@ -343,93 +293,6 @@ void DeleteEntry(const QString& num)
 {
     const qint64 key = ParseNum(num);
     Write(QStringLiteral("delete from ADDRESS_LIST where num=?"), {key});
-}
-
-bool BackupDatabase()
-{
-    const QString source = ExeFolder() + QStringLiteral("address.db");
-    const QString target = ExeFolder() + QStringLiteral("address_backup.db");
-    if (!QFileInfo::exists(source))
-        return false;
-    const bool hadBackup = QFileInfo::exists(target);
-    TSQLiteDatabase from(source, TSQLiteDatabase::OpenMode::ExistingOnly);
-    // Another program writing the book holds it for a commit at a time: wait that out, briefly.
-    from.WaitForLocks(kBackupLockWait);
-
-    // The copy is made and checked beside the old backup, which it replaces only when whole
-    // and on disk; until then address_backup.db stays the previous backup, on its own.
-    FileReplacement replacement(target, SQLiteError(SQLiteFailure::Backup).Message() + QStringLiteral(": "));
-    TSQLiteDatabase copy(replacement.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));  // a scratch file until renamed
-    copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));  // flushed once, by the replacement
-    const int rc = from.BackupTo(copy);
-    QString damage;
-    if (rc == kCorrupt || rc == kNotADatabase)
-        damage = SQLiteResultText(rc) + QLatin1Char('.');
-    else if (rc != kDone)
-        throw TSQLiteDatabase::BackupFailure(rc, copy);
-    // The check runs on the copy: exactly the pages that would become the backup.
-    if (damage.isEmpty())
-        damage = AddressBookProblem(copy);
-    if (!damage.isEmpty())
-        throw SQLiteError(hadBackup ? SQLiteFailure::RefusedBackupKept : SQLiteFailure::RefusedNoBackup, damage);
-    copy.Close();
-    replacement.Commit();
-    from.Close();
-    return true;
-}
-
-BookFacts ExamineBook(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        throw EError(QStringLiteral("파일이 없습니다: ") + path);
-    TSQLiteDatabase db(path, TSQLiteDatabase::OpenMode::ExistingOnly);
-    const QString problem = KoreanBookProblem(db);
-    if (!problem.isEmpty())
-        throw EError(problem + QStringLiteral(": ") + path);
-    const TSQLiteTable count = db.Query(QStringLiteral("select count(*) as entries from ADDRESS_LIST"));
-    db.Close();
-    return {QFileInfo(path).lastModified(), count.FieldAsString(QStringLiteral("entries")).toInt()};
-}
-
-void RestoreFromBackup()
-{
-    const QString book = ExeFolder() + QStringLiteral("address.db");
-    const QString backup = ExeFolder() + QStringLiteral("address_backup.db");
-    const QString before = ExeFolder() + QStringLiteral("address_before_restore.db");
-    const QString failure = QStringLiteral("백업에서 되돌리지 못했습니다: ");
-    ExamineBook(backup);
-
-    // The book as it is now, kept first: a restore can itself be undone.
-    if (QFileInfo::exists(book)) {
-        TSQLiteDatabase from(book, TSQLiteDatabase::OpenMode::ExistingOnly);
-        from.WaitForLocks(kBackupLockWait);
-        FileReplacement kept(before, failure);
-        TSQLiteDatabase copy(kept.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
-        copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));
-        copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));
-        const int rc = from.BackupTo(copy);
-        if (rc != kDone)
-            throw TSQLiteDatabase::BackupFailure(rc, copy);
-        copy.Close();
-        kept.Commit();
-    }
-
-    // The backup's pages written beside the book, checked there, then renamed over it.
-    TSQLiteDatabase from(backup, TSQLiteDatabase::OpenMode::ExistingOnly);
-    from.WaitForLocks(kBackupLockWait);
-    FileReplacement replacement(book, failure);
-    TSQLiteDatabase copy(replacement.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));
-    copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));
-    const int rc = from.BackupTo(copy);
-    if (rc != kDone)
-        throw TSQLiteDatabase::BackupFailure(rc, copy);
-    const QString problem = KoreanBookProblem(copy);
-    if (!problem.isEmpty())
-        throw EError(problem + QStringLiteral(": ") + backup);
-    copy.Close();
-    replacement.Commit();
 }
 
 }  // namespace AddressStore

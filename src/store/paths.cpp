@@ -30,3 +30,6 @@ QString ExeFolder()
 void SetExeFolder(const QString& folder) { FolderOverride() = folder; }
 QString DatabasePath() { return DatabasePathValue(); }
 void SetDatabasePath(const QString& path) { DatabasePathValue() = path; }
+QString BookFilePath() { return ExeFolder() + QLatin1String(kBookFileName); }
+QString BackupFilePath() { return ExeFolder() + QLatin1String(kBackupFileName); }
+QString ZipcodeFilePath() { return ExeFolder() + QLatin1String(kZipcodeFileName); }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <thread>
 
 ESQLiteException SQLiteError(SQLiteFailure what, const QString& subject, int code, const QString& message)
@@ -35,15 +36,6 @@ ESQLiteException SQLiteError(SQLiteFailure what, const QString& subject, int cod
     case F::BadNumber:
         return ESQLiteException(QStringLiteral("Invalid entry number \"") + subject +
                                 QStringLiteral("\": a decimal integer is required"));
-    case F::CheckFound: return ESQLiteException(QStringLiteral("SQLite's check found: ") + subject);
-    case F::NoBookTable: return ESQLiteException(QStringLiteral("It has no table ADDRESS_LIST."));
-    case F::NoBookColumns:
-        return ESQLiteException(QStringLiteral("Its table ADDRESS_LIST has no column ") + subject + QLatin1Char('.'));
-    case F::RefusedBackupKept:
-    case F::RefusedNoBackup:
-        return ESQLiteException(QStringLiteral("Backup not made: address.db looks damaged or is not an address book.\r") +
-                                (what == F::RefusedBackupKept ? QStringLiteral("The previous backup was kept.\r")
-                                                              : QStringLiteral("No backup was written.\r")) + subject);
     }
     // The details, when SQLite has an error code: the code, its text, and the statement (none
     // for a backup) with SQLite's own message.
@@ -57,13 +49,6 @@ ESQLiteException SQLiteError(SQLiteFailure what, const QString& subject, int cod
 }
 
 namespace {
-
-// The compiled statement is released on every path.
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    std::vector<QByteArray> texts;  // the bound texts, kept until the statement is stepped
-    ~Statement() { sqlite3_finalize(st); }
-};
 
 // A value as a statement shows it. Numbers are written alike in every locale.
 QString ValueText(const QVariant& v)
@@ -106,15 +91,15 @@ ESQLiteException Failure(sqlite3* db, SQLiteFailure what, const QString& sql, co
     return SQLiteError(what, Compose(sql, &params), code, code ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
 }
 
-// Compiles the first statement of sql.
-void Prepare(sqlite3* db, const QString& sql, const QVariantList& params, Statement& statement)
+// Compiles the first statement of sql into st.
+void Prepare(sqlite3* db, const QString& sql, const QVariantList& params, sqlite3_stmt*& st)
 {
     if (!db)
         throw SQLiteError(SQLiteFailure::NotOpen);
     const QByteArray text = Compose(sql, nullptr).toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
         throw Failure(db, SQLiteFailure::Compile, sql, params);
-    if (!statement.st)
+    if (!st)
         throw Failure(db, SQLiteFailure::NoStatement, sql, params);
 }
 
@@ -251,10 +236,9 @@ void TSQLiteDatabase::Close()
 
 TSQLiteTable TSQLiteDatabase::Query(const QString& sql, const QVariantList& params)
 {
-    Statement statement;
-    Prepare(db_, sql, params, statement);
-    sqlite3_stmt* st = statement.st;
-    Bind(db_, sql, params, st, statement.texts);
+    TSQLiteStatement statement(*this, sql, params);
+    sqlite3_stmt* st = statement.st_;
+    Bind(db_, sql, params, st, statement.texts_);
 
     enum class Kind { Integer, Float, Text };
     TSQLiteTable table;
@@ -321,9 +305,7 @@ int TSQLiteDatabase::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 TSQLiteStatement::TSQLiteStatement(TSQLiteDatabase& db, const QString& sql, const QVariantList& shown)
     : db_(db.db_), sql_(sql)
 {
-    Statement statement;
-    Prepare(db_, sql, shown, statement);
-    std::swap(st_, statement.st);
+    Prepare(db_, sql, shown, st_);  // nothing to release when this throws: st_ stays null
 }
 
 TSQLiteStatement::~TSQLiteStatement() { sqlite3_finalize(st_); }
@@ -337,7 +319,7 @@ void TSQLiteStatement::Execute(const QVariantList& values)
         throw Failure(db_, SQLiteFailure::Execute, sql_, values);
 }
 
-int TSQLiteDatabase::BackupTo(TSQLiteDatabase& target)
+TSQLiteDatabase::BackupOutcome TSQLiteDatabase::BackupTo(TSQLiteDatabase& target)
 {
     if (!db_ || !target.db_)
         throw SQLiteError(SQLiteFailure::NotOpen);
@@ -351,7 +333,23 @@ int TSQLiteDatabase::BackupTo(TSQLiteDatabase& target)
     } while (((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) && SleepBeforeRetry(attempt++));
     // finish rolls back an unfinished copy and leaves its error on the target connection
     sqlite3_backup_finish(backup);
-    return rc;
+    switch (rc) {
+    case SQLITE_DONE: return BackupOutcome::Copied;
+    case SQLITE_CORRUPT: return BackupOutcome::SourceMalformed;
+    case SQLITE_NOTADB: return BackupOutcome::SourceNotADatabase;
+    }
+    const int code = rc & 0xff;
+    throw SQLiteError(SQLiteFailure::Backup, {}, code, QString::fromUtf8(sqlite3_errmsg(target.db_)));
+}
+
+QString TSQLiteDatabase::BackupFindingText(BackupOutcome outcome)
+{
+    switch (outcome) {
+    case BackupOutcome::Copied: return SQLiteResultText(SQLITE_DONE);
+    case BackupOutcome::SourceMalformed: return SQLiteResultText(SQLITE_CORRUPT);
+    case BackupOutcome::SourceNotADatabase: return SQLiteResultText(SQLITE_NOTADB);
+    }
+    return {};
 }
 
 void TSQLiteDatabase::WaitForLocks(int milliseconds)
@@ -416,7 +414,6 @@ void TSQLiteDatabase::RegisterFunction(const char* name, int arguments, TextFunc
 QString TSQLiteDatabase::QuickCheck()
 {
     const QString sql = QStringLiteral("PRAGMA quick_check(1)");
-    Statement statement;
     if (!db_)
         throw SQLiteError(SQLiteFailure::NotOpen);
     // Damage shows as the check's own finding or as SQLite's codes for a malformed file; any
@@ -425,32 +422,29 @@ QString TSQLiteDatabase::QuickCheck()
         const int code = sqlite3_errcode(db_) & 0xff;
         return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
     };
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &statement.st, nullptr) != SQLITE_OK) {
+    std::optional<TSQLiteStatement> statement;
+    try {
+        statement.emplace(*this, sql);
+    } catch (const ESQLiteException&) {
         if (damage())
             return QString::fromUtf8(sqlite3_errmsg(db_));
-        throw Failure(db_, SQLiteFailure::Compile, sql, {});
+        throw;
     }
+    sqlite3_stmt* st = statement->st_;
     QString finding;
     int rc;
-    while ((rc = sqlite3_step(statement.st)) == SQLITE_ROW) {
-        const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.st, 0)));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         if (line != QLatin1String("ok") && finding.isEmpty())
             finding = line;
     }
     if (rc != SQLITE_DONE) {
-        sqlite3_reset(statement.st);
+        sqlite3_reset(st);
         if (damage())
             return QString::fromUtf8(sqlite3_errmsg(db_));
         throw Failure(db_, SQLiteFailure::Retrieve, sql, {});
     }
     return finding;
-}
-
-ESQLiteException TSQLiteDatabase::BackupFailure(int stepCode, const TSQLiteDatabase& target)
-{
-    const int code = stepCode & 0xff;
-    return SQLiteError(SQLiteFailure::Backup, {}, code,
-                       QString::fromUtf8(target.db_ ? sqlite3_errmsg(target.db_) : sqlite3_errstr(code)));
 }
 
 QString SQLiteResultText(int code)

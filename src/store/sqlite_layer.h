@@ -64,10 +64,15 @@ public:
     void Execute(const QString& sql, const QVariantList& params = {});
     // How many rows the last finished insert, update or delete on this connection changed.
     int Changes() const;
+    // What an online backup came to: the whole copy, or a source that is no sound database
+    // (SourceMalformed: its pages are damaged; SourceNotADatabase: no SQLite file at all),
+    // which is a finding about the file for the caller to report (BackupFindingText).
+    enum class BackupOutcome { Copied, SourceMalformed, SourceNotADatabase };
     // Online backup of this file's main database into target's, in one step of all pages.
-    // A step that meets a lock is tried again while WaitForLocks allows. Returns the step's
-    // result code.
-    int BackupTo(TSQLiteDatabase& target);
+    // A step that meets a lock is tried again while WaitForLocks allows. A step that ends
+    // otherwise raises "Could not complete backup" with the code, its text and SQLite's message.
+    BackupOutcome BackupTo(TSQLiteDatabase& target);
+    static QString BackupFindingText(BackupOutcome outcome);  // the result code's text
     void Close();
 
     // From now on, a step that meets another connection's lock is tried again until
@@ -84,10 +89,6 @@ public:
     // (or why it could not look).
     QString QuickCheck();
 
-    // The error for a backup step that did not finish: "Could not complete backup" with the
-    // code, its text and SQLite's message as left on target by the backup.
-    static ESQLiteException BackupFailure(int stepCode, const TSQLiteDatabase& target);
-
 private:
     friend class TSQLiteStatement;
     static int OnBusy(void* self, int count);
@@ -97,7 +98,8 @@ private:
     std::chrono::steady_clock::time_point lockDeadline_{};
 };
 
-// The first statement of sql, compiled once to be run many times (a bulk insert).
+// The first statement of sql, compiled: the one owner of a compiled statement, which it releases
+// on every path. Run many times for a bulk insert; a query of the database steps it for rows.
 class TSQLiteStatement {
 public:
     // shown: the values a message about a statement that does not compile shows.
@@ -109,6 +111,7 @@ public:
     void Execute(const QVariantList& values);
 
 private:
+    friend class TSQLiteDatabase;  // a query steps it row by row
     sqlite3* db_;
     QString sql_;
     sqlite3_stmt* st_ = nullptr;
@@ -119,9 +122,7 @@ private:
 // reads (values in place), the column name or a finding; code and message are SQLite's, when it has one.
 enum class SQLiteFailure {
     Open, NotOpen, Compile, NoStatement, Busy, Retrieve, Execute, EmptyDataset, UnknownField,
-    ColumnRange, EndOfFile, TooLarge, BackupInit, Backup, BadNumber,
-    // A backup refused as no sound address book, with what was found (finding or columns).
-    CheckFound, NoBookTable, NoBookColumns, RefusedBackupKept, RefusedNoBackup
+    ColumnRange, EndOfFile, TooLarge, BackupInit, Backup, BadNumber
 };
 ESQLiteException SQLiteError(SQLiteFailure what, const QString& subject = {}, int code = 0,
                              const QString& message = {});

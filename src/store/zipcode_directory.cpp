@@ -9,7 +9,7 @@ namespace {
 
 ZipcodeRows ReadRows(const QString& sql, const QVariantList& params)
 {
-    TSQLiteDatabase db(ExeFolder() + QStringLiteral("zipcode.db"));
+    TSQLiteDatabase db(ZipcodeFilePath());
     return ZipcodeRows(db.Query(sql, params));
 }
 

@@ -88,3 +88,34 @@ void TBand::resizeEvent(QResizeEvent* e)
     for (QWidget* w : fills_)
         w->setGeometry(contentsRect());
 }
+
+namespace {
+
+QLabel* WhiteLabel(QWidget* parent, const QString& text, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(p);
+    return label;
+}
+
+}  // namespace
+
+QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QRect& box)
+{
+    QLabel* label = WhiteLabel(parent, text, font);
+    label->setGeometry(box);
+    if (label->sizeHint().width() > box.width())
+        label->resize(label->sizeHint().width(), box.height());
+    return label;
+}
+
+QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QPoint& at)
+{
+    QLabel* label = WhiteLabel(parent, text, font);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}

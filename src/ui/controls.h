@@ -55,3 +55,8 @@ protected:
 private:
     QVector<QWidget*> fills_;
 };
+
+// A white caption drawn on the windows' dark pictures, in the font given: in a box, and wider
+// than the box when the face is wider than Tahoma (never cut); or at its natural size at a point.
+QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QRect& box);
+QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QPoint& at);

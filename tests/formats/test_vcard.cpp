@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(iphone.Version(), QByteArray("3.0"));
         QCOMPARE(iphone.line, 1);
         const VCard::Property& adr = iphone.properties[6];
-        QCOMPARE(adr.group, QByteArray("item1"));
-        QCOMPARE(adr.name, QByteArray("ADR"));
+        QCOMPARE(adr.Group().toByteArray(), QByteArray("item1"));
+        QCOMPARE(adr.Name().toByteArray(), QByteArray("ADR"));
         QCOMPARE(adr.Types(), QStringList({"home", "pref"}));
         QCOMPARE(adr.Text().value(), QStringLiteral(";;팔달로 1\\, 2층;수원시 팔달구;경기도;16455;대한민국"));
         QCOMPARE(adr.line, 8);
@@ -156,7 +156,7 @@ private slots:
         const VCard::Property* unknown = rfc.Find("x-unknown-thing");
         QVERIFY(unknown);
         QCOMPARE(unknown->Param("X-PARAM").value(), QByteArray("a;b:c"));
-        QCOMPARE(unknown->value, QByteArray("값;그대로\\,유지"));
+        QCOMPARE(unknown->Value().toByteArray(), QByteArray("값;그대로\\,유지"));
         QVERIFY(rfc.Find("TEL")->IsUri());
     }
 
@@ -205,6 +205,10 @@ private slots:
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:\r\nORG:(주)한빛상사;영업부\r\n"
                           "ADR;TYPE=WORK:;;세종대로 1;중구;서울특별시;04500;\r\nEND:VCARD\r\n")
             << QStringList{"", "(주)한빛상사 영업부", "", "", "04500", "서울특별시 중구 세종대로 1", ""};
+        QTest::newRow("8-bit, neither UTF-8 nor CP949: Windows-1252 (Outlook)")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de:M\xfcller;J\xfcrgen\r\nTEL;WORK;VOICE:+49 30 1\r\n"
+                          "ADR;WORK:;;Hauptstra\xdf" "e 1;Berlin;;10115;\r\nEND:VCARD\r\n")
+            << QStringList{"", "Müller Jürgen", "+49 30 1", "", "10115", "Berlin Hauptstraße 1", ""};
         QTest::newRow("Google's own group skipped in X-GROUP-MEMBERSHIP")
             << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:나\r\nX-GROUP-MEMBERSHIP:* myContacts\r\n"
                           "X-GROUP-MEMBERSHIP:가족\r\nEND:VCARD\r\n")

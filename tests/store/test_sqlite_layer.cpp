@@ -398,7 +398,7 @@ private slots:
         TSQLiteDatabase source(path_);
         QCOMPARE(MessageOf([&] { source.BackupTo(source); }), QStringLiteral("Could not initialize backup"));
         TSQLiteDatabase target(dir_.filePath(QStringLiteral("copy.db")));
-        QCOMPARE(source.BackupTo(target), 101);
+        QVERIFY(source.BackupTo(target) == TSQLiteDatabase::BackupOutcome::Copied);
         QCOMPARE(target.Query(QStringLiteral("select v from t where k=2")).FieldAsString(0), QStringLiteral("two"));
     }
 
@@ -413,7 +413,8 @@ private slots:
         {
             OtherConnection other(path_);
             other.Run("BEGIN EXCLUSIVE");
-            QCOMPARE(source.BackupTo(target), 5);
+            QCOMPARE(MessageOf([&] { source.BackupTo(target); }).left(66),
+                     QStringLiteral("Could not complete backup.\rError [5]: The database file is locked."));
             QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
             clock.restart();
             QCOMPARE(MessageOf([&] { source.Query(QStringLiteral("select * from t")); }).left(19),
@@ -429,7 +430,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 other.Run("ROLLBACK");
             });
-            QCOMPARE(source.BackupTo(target), 101);
+            QVERIFY(source.BackupTo(target) == TSQLiteDatabase::BackupOutcome::Copied);
             release.join();
         }
         QCOMPARE(target.Query(QStringLiteral("select count(*) from t")).FieldAsString(0), QStringLiteral("2"));
