@@ -50,7 +50,7 @@ bool IsGroup(const QByteArray& bytes)
         return false;
     for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"})
         if (const VCard::Property* kind = card->Find(name))
-            if (kind->value.trimmed().toLower() == "group")
+            if (kind->Value().trimmed().toByteArray().toLower() == "group")
                 return true;
     return false;
 }
@@ -58,9 +58,7 @@ bool IsGroup(const QByteArray& bytes)
 QByteArray NewCard(const QString& uid, const AddressEntry& values)
 {
     VCard::Card card = VCard::NewCard(ToContact(values));
-    VCard::Property id;
-    id.name = "UID";
-    id.value = uid.toUtf8();
+    const VCard::Property id("UID", {}, VCard::Escape(uid).toUtf8());
     // After VERSION, where readers expect it.
     auto at = card.properties.begin();
     if (at != card.properties.end() && at->Is("VERSION"))
