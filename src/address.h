@@ -62,6 +62,7 @@ public:
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
     void NumbersItemClick();                    // "전화번호 정리…"
+    void DuplicatesItemClick();                 // "중복 정리…"
 
 
     // Bands.
@@ -104,6 +105,7 @@ public:
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
     QAction* NumbersItem = nullptr;
+    QAction* DuplicatesItem = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -2,6 +2,7 @@
 #include "address.h"
 
 #include "exchange/contacts_exchange.h"
+#include "duplicates.h"
 #include "numbers.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -43,6 +44,7 @@ void TForm1::BuildListMenu()
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
     NumbersItem = PopupMenu1->addAction(QStringLiteral("전화번호 정리…"));
+    DuplicatesItem = PopupMenu1->addAction(QStringLiteral("중복 정리…"));
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
@@ -59,6 +61,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         ExportItemClick();
     else if (chosen == NumbersItem)
         NumbersItemClick();
+    else if (chosen == DuplicatesItem)
+        DuplicatesItemClick();
 }
 
 void TForm1::ImportItemClick()
@@ -88,4 +92,18 @@ void TForm1::NumbersItemClick()
     TNumbersForm form(this);
     if (form.Review())
         RefreshList(Search);
+}
+
+void TForm1::DuplicatesItemClick()
+{
+    TDuplicatesForm form(this);
+    const std::vector<AddressEntry> removed = form.Review();
+    if (removed.empty())
+        return;
+    RefreshList(Search);
+    QString report = QString::number(removed.size()) + QStringLiteral("건을 합쳐서 지웠습니다:");
+    for (const AddressEntry& e : removed)
+        report += QStringLiteral("\n") + e.name + QStringLiteral(" (번호 ") + e.num + QStringLiteral(", ") +
+                  e.tel + QStringLiteral(", ") + e.cell + QStringLiteral(", ") + e.address1 + QStringLiteral(")");
+    Messages::ShowPlain(report);
 }

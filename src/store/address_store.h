@@ -49,6 +49,9 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
 // Writes each entry's seven values over the stored entry with its num, all in one transaction:
 // every one of them or, on an error, none.
 void UpdateEntries(const std::vector<AddressEntry>& entries);
+// One entry made of several: kept (with its num) takes the seven values given and the entries
+// with the nums in removed are deleted, all in one transaction.
+void MergeEntries(const AddressEntry& kept, const QStringList& removed);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
 }  // namespace AddressStore

@@ -123,7 +123,7 @@ private slots:
         const QModelIndexList before = Selected();
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…"}));
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);
         QVERIFY(boxes_.isEmpty());
