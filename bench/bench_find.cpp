@@ -4,10 +4,12 @@
 // text as a QString, close). Prints "<case> <median ms> <rows> <ratio to the floor>".
 // Then sorting the whole list by name as the main window does (an order of the rows, made with
 // the Korean collation), beside a plain std::sort of row numbers by the names' UTF-8 bytes, with
-// the process's peak memory before and after.
+// the process's peak memory before and after; and finding the duplicate groups of the book
+// beside reading it.
 // Usage: bench_find [entries ...]   (default: 100000 1000000)
 #include "bench_data.h"
 #include "store/address_store.h"
+#include "store/duplicates.h"
 #include "store/paths.h"
 #include "ui/address_list_model.h"
 
@@ -120,6 +122,15 @@ int main(int argc, char** argv)
             Row("sort by name, descending", descMs, rows.size(), floorMs);
             std::printf("%-34s %9.1f\n", "   floor: std::stable_sort by bytes", floorMs);
             std::printf("peak memory with the list %ld kB, after sorting %ld kB\n", before, after);
+        }
+        {
+            // Duplicate finding over the listed book, beside reading it.
+            const AddressList rows = AddressStore::ListAll();
+            size_t groups = 0;
+            const double findMs = ElapsedMs([&] { groups = Duplicates::Groups(rows).size(); });
+            const double readMs = ElapsedMs([&] { sink = sink + AddressStore::ListAll().size(); });
+            Row("duplicate groups (ms, groups)", findMs, groups, readMs);
+            std::printf("%-34s %9.1f\n", "   floor: ListAll of the same book", readMs);
         }
     }
     std::printf("peak memory %ld kB\n", PeakRssKb());

@@ -64,6 +64,7 @@ public:
     void ImportItemClick();                     // "가져오기…"
     void ExportItemClick();                     // "내보내기…"
     void NumbersItemClick();                    // "전화번호 정리…"
+    void DuplicatesItemClick();                 // "중복 정리…"
     void PostalImportItemClick();               // "우편번호 자료 가져오기…"
     void UpdateCodesItemClick();                // "우편번호 새로 찾기…"
     void RestoreItemClick();                    // "백업에서 되돌리기…"
@@ -113,6 +114,7 @@ public:
     QAction* ImportItem = nullptr;
     QAction* ExportItem = nullptr;
     QAction* NumbersItem = nullptr;
+    QAction* DuplicatesItem = nullptr;
     QAction* PostalImportItem = nullptr;
     QAction* UpdateCodesItem = nullptr;
     QAction* RestoreItem = nullptr;

@@ -3,6 +3,7 @@
 #include "address.h"
 
 #include "exchange/contacts_exchange.h"
+#include "duplicates.h"
 #include "numbers.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -50,6 +51,7 @@ void TForm1::BuildListMenu()
     ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
     ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
     NumbersItem = PopupMenu1->addAction(QStringLiteral("전화번호 정리…"));
+    DuplicatesItem = PopupMenu1->addAction(QStringLiteral("중복 정리…"));
     PopupMenu1->addSeparator();
     PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
     UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
@@ -86,6 +88,8 @@ void TForm1::gridContextPopup(const QPoint& pos)
         SyncSetupItemClick();
     else if (chosen == SyncNowItem)
         SyncNowItemClick();
+    else if (chosen == DuplicatesItem)
+        DuplicatesItemClick();
 }
 
 void TForm1::ImportItemClick()
@@ -139,4 +143,18 @@ void TForm1::UpdateCodesItemClick()
         listed.push_back(e);
     if (PostalCodesAction::Run(listed) > 0)
         RefreshList(Search);
+}
+
+void TForm1::DuplicatesItemClick()
+{
+    TDuplicatesForm form(this);
+    const std::vector<AddressEntry> removed = form.Review();
+    if (removed.empty())
+        return;
+    RefreshList(Search);
+    QString report = QString::number(removed.size()) + QStringLiteral("건을 합쳐서 지웠습니다:");
+    for (const AddressEntry& e : removed)
+        report += QStringLiteral("\n") + e.name + QStringLiteral(" (번호 ") + e.num + QStringLiteral(", ") +
+                  e.tel + QStringLiteral(", ") + e.cell + QStringLiteral(", ") + e.address1 + QStringLiteral(")");
+    Messages::ShowPlain(report);
 }

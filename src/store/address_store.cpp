@@ -289,6 +289,30 @@ int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes)
     }
 }
 
+void MergeEntries(const AddressEntry& kept, const QStringList& removed)
+{
+    QVariantList update = EntryValues(kept);
+    update.append(ParseNum(kept.num));
+    std::vector<qint64> keys;
+    for (const QString& num : removed)
+        keys.push_back(ParseNum(num));
+    TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        db.Execute(kUpdate, update);
+        TSQLiteStatement remove(db, QStringLiteral("delete from ADDRESS_LIST where num=?"));
+        for (const qint64 key : keys)
+            remove.Execute({key});
+        db.Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 void DeleteEntry(const QString& num)
 {
     const qint64 key = ParseNum(num);

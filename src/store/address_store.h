@@ -58,6 +58,9 @@ struct PostalCodeChange {
     QString num, oldZip, newZip;
 };
 int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes);
+// One entry made of several: kept (with its num) takes the seven values given and the entries
+// with the nums in removed are deleted, all in one transaction.
+void MergeEntries(const AddressEntry& kept, const QStringList& removed);
 // false (having touched nothing) when ExeFolder() + "address.db" does not exist.
 bool BackupDatabase();
 

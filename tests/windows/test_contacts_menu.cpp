@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
         // The postal directory's items, the restore and the sync follow the contacts' own, each after a separator.
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
                                          "", "백업에서 되돌리기…", "", "동기화 설정…", "지금 동기화\tF5"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);

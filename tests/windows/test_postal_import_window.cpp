@@ -250,7 +250,7 @@ private slots:
         });
         watch.start();
         PickFromMenu(Form1->grid->viewport(), "우편번호 자료 가져오기…");
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
+        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
                                          "백업에서 되돌리기…", "동기화 설정…", "지금 동기화\tF5"}));
         QTRY_VERIFY_WITH_TIMEOUT(!boxes_.isEmpty(), 120000);
         watch.stop();
