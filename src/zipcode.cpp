@@ -127,6 +127,8 @@ TForm5::TForm5() : TFixedDialog(QSize(419, 472))
     sourceLine->setWordWrap(true);
     sourceLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     sourceLine->setFont(TahomaPx(11));
+    QPalette white = sourceLine->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
     sourceLine->setPalette(white);
     sourceLine->setForegroundRole(QPalette::WindowText);
 
