@@ -1,6 +1,7 @@
 #include "formats/contacts_file.h"
 
 #include "formats/contacts_csv.h"
+#include "formats/contacts_xlsx.h"
 #include "formats/text_decoder.h"
 #include "formats/vcard_contact.h"
 
@@ -116,8 +117,13 @@ FileResult ReadBytes(QByteArray bytes, const QString& name)
 {
     FileResult result;
     result.file = name;
-    // A file with a line that opens a card is a vCard file; anything else CSV.
-    if (VCard::LooksLikeVCard(bytes)) {
+    // A ZIP archive is taken for an Excel workbook; a file with a line that opens a card is a
+    // vCard file; anything else CSV.
+    if (bytes.startsWith("PK\x03\x04")) {
+        result.kind = QStringLiteral("Excel");
+        result.encoding = QStringLiteral("xlsx");
+        ReadXlsx(std::move(bytes), result);
+    } else if (VCard::LooksLikeVCard(bytes)) {
         result.kind = QStringLiteral("vCard");
         const std::optional<VCard::Document> doc = VCard::Read(bytes);
         bytes = QByteArray();

@@ -1,6 +1,8 @@
 #include "formats/contacts_xlsx.h"
 
 #include "error.h"
+#include "formats/archive.h"
+#include "formats/contacts_csv.h"
 
 #include <QDate>
 #include <QFile>
@@ -17,6 +19,7 @@ namespace Contacts {
 namespace {
 
 constexpr double kMinWidth = 6;
+constexpr qint64 kPartLimit = qint64(512) << 20;  // no sheet of contacts comes near
 constexpr double kMaxWidth = 60;  // a longer text wraps to the next cell's border, still whole
 
 // The same headers as the CSV export, read back by the same mapping.
@@ -272,6 +275,32 @@ std::vector<QStringList> ReadFirstSheet(const WorkbookPart& part)
     }
     CheckXml(xml, sheetName);
     return rows;
+}
+
+void ReadXlsx(QByteArray bytes, FileResult& result)
+{
+    try {
+        // The parts of the package that a sheet's cells need, read through the one ZIP reader.
+        QHash<QString, QByteArray> parts;
+        {
+            ArchiveReader zip(std::move(bytes), result.file);
+            while (zip.Next()) {
+                const ArchiveEntry& entry = zip.Entry();
+                if (!entry.folder && entry.name.startsWith(QLatin1String("xl/")) &&
+                    (entry.name.endsWith(QLatin1String(".xml")) || entry.name.endsWith(QLatin1String(".rels"))))
+                    parts.insert(entry.name, zip.ReadAll(kPartLimit));
+            }
+        }
+        const std::vector<QStringList> rows = ReadFirstSheet([&parts](const QString& name) -> std::optional<QByteArray> {
+            const auto it = parts.constFind(name);
+            if (it == parts.constEnd())
+                return std::nullopt;
+            return *it;
+        });
+        ReadRows(rows, result);
+    } catch (const EError& e) {
+        result.rejects.push_back({result.file, 0, Fault::Unreadable, e.Message()});
+    }
 }
 
 double ColumnWidthFor(const QString& text)

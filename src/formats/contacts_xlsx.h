@@ -22,6 +22,10 @@ using WorkbookPart = std::function<std::optional<QByteArray>(const QString& name
 // when a part the sheet needs is missing or is not well-formed XML.
 std::vector<QStringList> ReadFirstSheet(const WorkbookPart& part);
 
+// The records of a workbook's first sheet (the bytes of the .xlsx file) into result, its first
+// row the header, mapped as a CSV file's; a workbook that cannot be read is one reject.
+void ReadXlsx(QByteArray bytes, FileResult& result);
+
 // Writes entries as a workbook into the file at path (created or truncated). An error, with the
 // writer's reason, when it cannot be written.
 void WriteXlsx(const std::vector<ContactValues>& entries, const QString& path);

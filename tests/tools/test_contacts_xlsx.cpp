@@ -88,6 +88,44 @@ private slots:
             QVERIFY(w.toDouble() >= 6);
     }
 
+    // A workbook of another program imported by the command as a CSV file would be: the first
+    // sheet, its header mapped, an empty row skipped, the second sheet passed over; and what
+    // the command exports comes back unchanged.
+    void importWorkbookOfAnotherProgram()
+    {
+        const QString workbook = dir_.filePath("받은 목록.xlsx");
+        testsupport::WriteFile(dir_.filePath("make.py"), R"(
+import datetime, sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["그룹", "이름", "핸드폰", "전화", "우편번호", "주소", "상세주소", "등록일"])
+ws.append(["친구", "홍길동", "010-9876-5432", "02-555-0101", "06236", "서울특별시 강남구", None, datetime.date(2024, 3, 1)])
+ws.append([None, None, None, None, None, None, None, None])
+ws.append(["회사", "Kim Minsu", 1098765432, None, 4524, "서울특별시 중구 세종대로", "2층", None])
+other = wb.create_sheet("두번째")
+other.append(["이름"])
+other.append(["들어오면 안 됨"])
+wb.save(sys.argv[1])
+)");
+        const testsupport::Run made = RunProcess("/usr/bin/python3", {dir_.filePath("make.py"), workbook});
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        const QString book = dir_.filePath("import.db");
+        testsupport::MakeBook(book, {});
+        const testsupport::Run r = Contacts({"import", workbook, book});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(testsupport::Dump(book),
+                 (QStringList{"1|친구|홍길동|02-555-0101|010-9876-5432|06236|서울특별시 강남구|",
+                              "2|회사|Kim Minsu||1098765432|4524|서울특별시 중구 세종대로|2층"}));
+
+        // Out and in again: the same seven values.
+        const QString out = dir_.filePath("again.xlsx");
+        QCOMPARE(Contacts({"export", "xlsx", book, out}).code, 0);
+        const QString back = dir_.filePath("back.db");
+        testsupport::MakeBook(back, {});
+        QCOMPARE(Contacts({"import", out, back}).code, 0);
+        QCOMPARE(testsupport::Dump(back), testsupport::Dump(book));
+    }
+
     // An export to an existing workbook replaces it whole; an unwritable place is an error and
     // leaves nothing behind.
     void exportReplacesOrFails()
