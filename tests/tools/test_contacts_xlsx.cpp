@@ -113,9 +113,11 @@ wb.save(sys.argv[1])
         testsupport::MakeBook(book, {});
         const testsupport::Run r = Contacts({"import", workbook, book});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        // A number cell comes in as Excel shows it; the import's tidying then gives a mobile
+        // number whose leading zero Excel dropped its domestic form back.
         QCOMPARE(testsupport::Dump(book),
                  (QStringList{"1|친구|홍길동|02-555-0101|010-9876-5432|06236|서울특별시 강남구|",
-                              "2|회사|Kim Minsu||1098765432|4524|서울특별시 중구 세종대로|2층"}));
+                              "2|회사|Kim Minsu||010-9876-5432|4524|서울특별시 중구 세종대로|2층"}));
 
         // Out and in again: the same seven values.
         const QString out = dir_.filePath("again.xlsx");

@@ -6,6 +6,7 @@
 #include "start.h"
 #include "store/paths.h"
 #include "testsupport.h"
+#include "windowsupport.h"
 #include "ui/address_list_model.h"
 #include "ui/controls.h"
 #include "ui/messages.h"
@@ -283,9 +284,15 @@ private slots:
         QCOMPARE(Form1->cb->itemText(0), QStringLiteral("전체"));
         QCOMPARE(Form1->cb->currentIndex(), 0);
         QCOMPARE(Form1->cb->currentText(), QStringLiteral("전체"));
-        // Nothing edits a cell in place.
-        QTest::mouseDClick(Form1->grid->viewport(), Qt::LeftButton, {},
-                           Form1->grid->visualRect(Model()->index(1, 2)).center());
+        // Nothing edits a cell in place: a double click opens the entry dialog instead.
+        bool editorInPlace = true;
+        QVERIFY(testsupport::WhileEntryDialogShown(
+            [&] {
+                QTest::mouseDClick(Form1->grid->viewport(), Qt::LeftButton, {},
+                                   Form1->grid->visualRect(Model()->index(1, 2)).center());
+            },
+            [&] { editorInPlace = Form1->grid->findChild<QLineEdit*>() != nullptr; }));
+        QVERIFY(!editorInPlace);
         QVERIFY(!Form1->grid->findChild<QLineEdit*>());
     }
 
