@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <type_traits>
+
 QString SearchFieldColumn(SearchField field)
 {
     switch (field) {
@@ -80,6 +82,29 @@ QString SevenValuesKey(const AddressEntry& e)
 {
     const QString* const values[7] = {&e.unit, &e.name, &e.tel, &e.cell, &e.zip, &e.address1, &e.address2};
     return SevenValuesKey(values);
+}
+
+// Runs body inside one write transaction on db: all of its writes or, on an error, none.
+template <class Body>
+auto InTransaction(TSQLiteDatabase& db, Body body)
+{
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            db.Execute(QStringLiteral("COMMIT"));
+        } else {
+            auto result = body();
+            db.Execute(QStringLiteral("COMMIT"));
+            return result;
+        }
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -252,41 +277,25 @@ void UpdateEntries(const std::vector<AddressEntry>& entries)
         rows.back().append(ParseNum(e.num));  // every key checked before anything is written
     }
     TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    InTransaction(db, [&] {
         TSQLiteStatement update(db, kUpdate);
         for (const QVariantList& values : rows)
             update.Execute(values);
-        db.Execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 int UpdatePostalCodes(const std::vector<PostalCodeChange>& changes)
 {
     TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    return InTransaction(db, [&] {
         int changed = 0;
         for (const PostalCodeChange& c : changes) {
             db.Execute(QStringLiteral("UPDATE ADDRESS_LIST SET zip=\"?\" where num=? and coalesce(zip,'')=\"?\""),
                        {c.newZip, ParseNum(c.num), c.oldZip});
-            changed += db.Query(QStringLiteral("select changes()")).Text(0, 0).toInt();
+            changed += db.Changes();
         }
-        db.Execute(QStringLiteral("COMMIT"));
         return changed;
-    } catch (...) {
-        try {
-            db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void MergeEntries(const AddressEntry& kept, const QStringList& removed)
@@ -297,20 +306,12 @@ void MergeEntries(const AddressEntry& kept, const QStringList& removed)
     for (const QString& num : removed)
         keys.push_back(ParseNum(num));
     TSQLiteDatabase db(DatabasePath(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    InTransaction(db, [&] {
         db.Execute(kUpdate, update);
         TSQLiteStatement remove(db, QStringLiteral("delete from ADDRESS_LIST where num=?"));
         for (const qint64 key : keys)
             remove.Execute({key});
-        db.Execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void DeleteEntry(const QString& num)

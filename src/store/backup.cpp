@@ -29,24 +29,38 @@ ESQLiteException Refused(bool previousKept, const QString& finding)
                             finding);
 }
 
+// What a file lacks to be an address book: none (table and columns all there), the table, or the
+// columns named in missing.
+struct BookShape {
+    bool hasTable = true;
+    QStringList missing;
+};
+BookShape ShapeOf(TSQLiteDatabase& db)
+{
+    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
+    if (columns.RowCount() == 0)
+        return {false, {}};
+    BookShape shape;
+    for (const char* column : kBookColumns)
+        shape.missing << QLatin1String(column);
+    for (; !columns.Eof(); columns.Next()) {
+        const QString name = columns.FieldAsString(QStringLiteral("name"));
+        shape.missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
+    }
+    return shape;
+}
+
 // Why the open file db is not a sound address book, or empty text when it is one.
 QString AddressBookProblem(TSQLiteDatabase& db)
 {
     const QString check = db.QuickCheck();
     if (!check.isEmpty())
         return QStringLiteral("SQLite's check found: ") + check;
-    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
-    if (columns.RowCount() == 0)
+    const BookShape shape = ShapeOf(db);
+    if (!shape.hasTable)
         return QStringLiteral("It has no table ADDRESS_LIST.");
-    QStringList missing;
-    for (const char* column : kBookColumns)
-        missing << QLatin1String(column);
-    for (; !columns.Eof(); columns.Next()) {
-        const QString name = columns.FieldAsString(QStringLiteral("name"));
-        missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
-    }
-    if (!missing.isEmpty())
-        return QStringLiteral("Its table ADDRESS_LIST has no column ") + missing.join(QStringLiteral(", ")) +
+    if (!shape.missing.isEmpty())
+        return QStringLiteral("Its table ADDRESS_LIST has no column ") + shape.missing.join(QStringLiteral(", ")) +
                QLatin1Char('.');
     return {};
 }
@@ -56,18 +70,11 @@ QString KoreanBookProblem(TSQLiteDatabase& db)
 {
     if (!db.QuickCheck().isEmpty())
         return QStringLiteral("손상되었거나 SQLite 데이터베이스가 아닌 파일입니다");
-    TSQLiteTable columns = db.Query(QStringLiteral("PRAGMA table_info(ADDRESS_LIST)"));
-    if (columns.RowCount() == 0)
+    const BookShape shape = ShapeOf(db);
+    if (!shape.hasTable)
         return QStringLiteral("주소록 파일이 아닙니다 (ADDRESS_LIST 표가 없습니다)");
-    QStringList missing;
-    for (const char* column : kBookColumns)
-        missing << QLatin1String(column);
-    for (; !columns.Eof(); columns.Next()) {
-        const QString name = columns.FieldAsString(QStringLiteral("name"));
-        missing.removeIf([&](const QString& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
-    }
-    if (!missing.isEmpty())
-        return QStringLiteral("주소록 파일이 아닙니다 (없는 열: %1)").arg(missing.join(QStringLiteral(", ")));
+    if (!shape.missing.isEmpty())
+        return QStringLiteral("주소록 파일이 아닙니다 (없는 열: %1)").arg(shape.missing.join(QStringLiteral(", ")));
     return {};
 }
 
