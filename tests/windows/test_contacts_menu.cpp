@@ -11,6 +11,7 @@
 #include "start.h"
 #include "store/paths.h"
 #include "testsupport.h"
+#include "popupmenu.h"
 #include "ui/address_list_model.h"
 #include "ui/string_grid.h"
 
@@ -51,30 +52,10 @@ class TestContactsMenu : public QObject {
     // and picks the item with the given text from the menu that opens (empty: closes it).
     void RightClickRow(int row, const QString& pick)
     {
-        menuTexts_.clear();
-        bool done = false;
-        QTimer timer;
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || done)
-                return;
-            done = true;
-            for (QAction* a : menu->actions())
-                menuTexts_ << a->text();
-            for (QAction* a : menu->actions())
-                if (a->text() == pick) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    return;
-                }
-            menu->close();
-        });
-        timer.start();
         TStringGrid* g = Form1->grid;
         const QRect cell = g->visualRect(Form1->model->index(row - 1, 2));
-        const QPoint at = g->viewport()->mapTo(Form1, cell.center());
-        QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, at);
-        QTRY_VERIFY(done);
+        menuTexts_ = testsupport::RightClickMenu(Form1, g->viewport()->mapTo(Form1, cell.center()), pick);
+        QVERIFY(!menuTexts_.isEmpty());
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 

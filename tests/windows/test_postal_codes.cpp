@@ -9,6 +9,7 @@
 #include "store/paths.h"
 #include "exchange/postal_import.h"
 #include "testsupport.h"
+#include "popupmenu.h"
 #include "processsupport.h"
 #include "ui/address_list_model.h"
 #include "ui/string_grid.h"
@@ -32,22 +33,9 @@ class TestPostalCodes : public QObject {
     // Opens the list's menu with the right button and picks the item.
     void Pick(const QString& item)
     {
-        bool done = false;
-        QTimer timer;
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || done)
-                return;
-            done = true;
-            for (QAction* a : menu->actions())
-                if (a->text() == item)
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        });
-        timer.start();
         const QRect cell = Form1->grid->visualRect(Form1->model->index(0, 2));
-        QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, Form1->grid->viewport()->mapTo(Form1, cell.center()));
-        QTRY_VERIFY(done);
+        QVERIFY(!testsupport::RightClickMenu(Form1, Form1->grid->viewport()->mapTo(Form1, cell.center()), item)
+                     .isEmpty());
     }
 
 private slots:

@@ -13,6 +13,7 @@
 #include "start.h"
 #include "store/paths.h"
 #include "testsupport.h"
+#include "popupmenu.h"
 #include "ui/fonts.h"
 #include "ui/string_grid.h"
 #include "xsession.h"
@@ -83,29 +84,10 @@ private:
     // Opens the context menu of widget at pos with the right button and picks the item.
     void PickFromMenu(QWidget* widget, const QString& pick)
     {
-        menuTexts_.clear();
-        bool done = false;
-        QTimer timer;
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || done)
-                return;
-            done = true;
-            for (QAction* a : menu->actions())
-                if (!a->isSeparator())
-                    menuTexts_ << a->text();
-            for (QAction* a : menu->actions())
-                if (a->text() == pick) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    return;
-                }
-            menu->close();
-        });
-        timer.start();
         const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
-        QTest::mouseClick(widget->window()->windowHandle(), Qt::RightButton, {}, at);
-        QTRY_VERIFY(done);
+        menuTexts_ = testsupport::RightClickMenu(widget->window(), at, pick);
+        QVERIFY(!menuTexts_.isEmpty());
+        menuTexts_.removeAll(QString());  // the separators
     }
 
     // Answers the question of what to read with its first choice ("파일 고르기…").
