@@ -18,6 +18,7 @@
 #include "store/postal_code_update.h"
 #include "store/zipcode_directory.h"
 #include "ui/string_grid.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 
 #include <QApplication>

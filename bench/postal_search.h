@@ -9,6 +9,7 @@
 #include "start.h"
 #include "store/zipcode_directory.h"
 #include "ui/string_grid.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "ui/pictures.h"
 #include "ui/placement.h"
 #include "ui/string_grid.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode_import.h"
 
 #include <QGuiApplication>
@@ -23,67 +24,6 @@
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
-
-// ---- The grid's cells ----------------------------------------------------------------------
-
-int ZipGridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : std::max<int>(1, int(rows_.size()));
-}
-
-int ZipGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
-
-QVariant ZipGridModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
-    return Cell(index.column(), index.row() + 1);
-}
-
-QVariant ZipGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= 4)
-        return {};
-    return headers_[section];
-}
-
-Qt::ItemFlags ZipGridModel::flags(const QModelIndex& index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-int ZipGridModel::RowCount() const { return rowCount() + 1; }
-
-QString ZipGridModel::Cell(int column, int row) const
-{
-    if (column < 0 || column >= 4)
-        return {};
-    if (row == 0)
-        return headers_[column];
-    if (row < 1 || row > int(rows_.size()))
-        return {};
-    const size_t r = size_t(row - 1);
-    switch (column) {
-    case 0: return QString::number(row);
-    case 1: return rows_.Text(r, ZipcodeRow::Zipcode);
-    case 2: return rows_.Text(r, ZipcodeRow::Sido);
-    default: return ZipcodeDirectory::LocalAddress(rows_[r]);
-    }
-}
-
-void ZipGridModel::SetHeaders(const QStringList& headers)
-{
-    for (int i = 0; i < 4; ++i)
-        headers_[i] = i < headers.size() ? headers[i] : QString();
-    emit headerDataChanged(Qt::Horizontal, 0, 3);
-}
-
-void ZipGridModel::SetRows(ZipcodeRows rows)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-}
 
 // ---- The search window ---------------------------------------------------------------------
 

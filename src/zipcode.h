@@ -3,8 +3,6 @@
 
 #include "ui/fixed_dialog.h"
 
-#include <QAbstractTableModel>
-#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -14,31 +12,7 @@ class QPushButton;
 class QWidget;
 class HangulComposition;
 class TStringGrid;
-
-// The cells of the result grid. Grid row 0 is the header row; rows 1 to n hold the rows of the
-// last search, and with no rows there is one blank data row. Only the rows are kept: the cell
-// texts are made when asked for, so that a search of tens of thousands of rows is listed at
-// once.
-class ZipGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    int RowCount() const;                  // header row included
-    QString Cell(int column, int row) const;  // grid row; empty text for a blank cell
-    void SetHeaders(const QStringList& headers);
-    void SetRows(ZipcodeRows rows);  // none: one blank data row
-
-private:
-    QStringList headers_{QString(), QString(), QString(), QString()};
-    ZipcodeRows rows_;
-};
+class ZipGridModel;
 
 // The postal code search window, shown beside the entry dialog.
 class TForm5 : public TFixedDialog {

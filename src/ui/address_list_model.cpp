@@ -3,19 +3,7 @@
 #include "ui/list_order.h"
 
 
-AddressListModel::AddressListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int AddressListModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return entries_.empty() ? 1 : int(entries_.size());
-}
-
-int AddressListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : Columns;
-}
+AddressListModel::AddressListModel(QObject* parent) : StringGridModel(Columns, parent) {}
 
 QString AddressListModel::HeaderText(int column)
 {
@@ -54,11 +42,8 @@ QVariant AddressListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole) {
-        if (index.column() == Check)
-            return {};
-        return Text(index.column(), index.row());
-    }
+    if (role == Qt::DisplayRole)
+        return index.column() == Check ? QVariant() : StringGridModel::data(index, role);
     if (role == Qt::CheckStateRole && index.column() == Check && !entries_.empty())
         return checked_[EntryRow(index.row())] ? Qt::Checked : Qt::Unchecked;
     return {};
@@ -66,7 +51,7 @@ QVariant AddressListModel::data(const QModelIndex& index, int role) const
 
 bool AddressListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    // Only the check box can change; nothing in the program reads it.
+    // Only the check box can change.
     if (!index.isValid() || role != Qt::CheckStateRole || index.column() != Check || entries_.empty())
         return false;
     checked_[EntryRow(index.row())] = value.toInt() == Qt::Checked;
@@ -76,19 +61,10 @@ bool AddressListModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags AddressListModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == Check && !entries_.empty())
+    Qt::ItemFlags f = StringGridModel::flags(index);
+    if (index.isValid() && index.column() == Check && !entries_.empty())
         f |= Qt::ItemIsUserCheckable;
     return f;
-}
-
-QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return headersShown_ ? HeaderText(section) : QString();
 }
 
 void AddressListModel::Replace(AddressList&& entries)
@@ -98,11 +74,12 @@ void AddressListModel::Replace(AddressList&& entries)
     checked_.assign(entries_.size(), false);
     order_.clear();
     ApplyOrder();
-    if (!entries_.empty())
+    const bool headersAppear = !headersShown_ && !entries_.empty();
+    if (headersAppear)
         headersShown_ = true;
     endResetModel();
-    if (!entries_.empty())
-        emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
+    if (headersAppear)
+        HeadersChanged();
 }
 
 QString AddressListModel::Num(int modelRow) const { return Text(Key, modelRow); }
@@ -160,13 +137,4 @@ void AddressListModel::ApplyOrder()
     }
     order_.clear();
     order_ = ListOrder::Sorted(int(entries_.size()), keys, sortOrder_);
-}
-
-int AddressListModel::RowCount() const { return rowCount() + 1; }
-
-QString AddressListModel::Cell(int column, int row) const
-{
-    if (row == 0)
-        return headersShown_ ? HeaderText(column) : QString();
-    return Text(column, row - 1);
 }

@@ -6,11 +6,11 @@
 // everything that reads the list (the label report, the current entry's key) reads it so.
 #include "report/label_source.h"
 #include "store/address_store.h"
+#include "ui/string_grid_model.h"
 
-#include <QAbstractTableModel>
 #include <vector>
 
-class AddressListModel : public QAbstractTableModel, public LabelSource {
+class AddressListModel : public StringGridModel, public LabelSource {
     Q_OBJECT
 public:
     // Columns 0 to 7 are shown; column 8 carries the key and is never shown.
@@ -18,12 +18,9 @@ public:
 
     explicit AddressListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Replaces the whole list. A non-empty list also writes the header texts, which stay from
     // then on; an empty one leaves one blank row.
@@ -42,13 +39,17 @@ public:
     const AddressList& Entries() const { return entries_; }  // the listed entries, in the store's order
 
     // The grid as the label report reads it: header row included.
-    int RowCount() const override;
-    QString Cell(int column, int row) const override;
+    int RowCount() const override { return StringGridModel::RowCount(); }
+    QString Cell(int column, int row) const override { return StringGridModel::Cell(column, row); }
 
     static QString HeaderText(int column);
 
+protected:
+    int DataRows() const override { return int(entries_.size()); }
+    QString Text(int column, int modelRow) const override;
+    QString Header(int column) const override { return headersShown_ ? HeaderText(column) : QString(); }
+
 private:
-    QString Text(int column, int modelRow) const;
     size_t EntryRow(int modelRow) const { return order_.empty() ? size_t(modelRow) : size_t(order_[size_t(modelRow)]); }
     void ApplyOrder();
 

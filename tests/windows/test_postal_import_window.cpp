@@ -17,6 +17,7 @@
 #include "ui/fonts.h"
 #include "ui/string_grid.h"
 #include "xsession.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 #include "zipcode_import.h"
 #include "zipfixtures.h"

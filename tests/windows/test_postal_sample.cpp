@@ -8,6 +8,7 @@
 #include "store/zipcode_directory.h"
 #include "ui/fonts.h"
 #include "ui/messages.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 
 #include "testsupport.h"

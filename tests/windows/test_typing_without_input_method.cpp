@@ -11,6 +11,7 @@
 #include "ui/string_grid.h"
 #include "ui/fonts.h"
 #include "ui/messages.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 
 #include "testsupport.h"

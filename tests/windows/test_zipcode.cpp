@@ -9,6 +9,7 @@
 #include "ui/messages.h"
 #include "ui/placement.h"
 #include "ui/string_grid.h"
+#include "ui/zip_grid_model.h"
 #include "zipcode.h"
 
 #include "testsupport.h"
