@@ -158,9 +158,7 @@ inline void MakeBenchZipcodes(const QString& path, int rows)
 {
     std::mt19937 rng(54321);
     auto pick = [&](const std::vector<std::string>& v) -> const std::string& { return v[rng() % v.size()]; };
-    Fill(path,
-         "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT, bldg TEXT,"
-         " bunji TEXT)",
+    Fill(path, Schema::kZipcode,
          "INSERT INTO zipcode(zipcode,sido,gugun,dong,ri,bldg,bunji) VALUES (?,?,?,?,?,?,?)", rows, 7,
          [&](int i, std::vector<std::string>& v) {
              char zip[16];

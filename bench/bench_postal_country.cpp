@@ -206,10 +206,9 @@ int PlainImport(const QStringList& zips, const QString& target)
     QFile::remove(target);
     sqlite3* db = nullptr;
     sqlite3_open(target.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                     "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT, bldg TEXT,"
-                     " bunji TEXT); BEGIN",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, Schema::kZipcode, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO zipcode VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
     iconv_t cd = iconv_open("UTF-8", "CP949");

@@ -126,10 +126,9 @@ void PlainImport(const QString& folder, const QString& target)
     QFile::remove(target);
     sqlite3* db = nullptr;
     benchdata::Check(sqlite3_open(target.toUtf8().constData(), &db), db, "open");
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                     "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT, bldg TEXT,"
-                     " bunji TEXT); BEGIN",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, Schema::kZipcode, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     benchdata::Check(sqlite3_prepare_v2(db, "INSERT INTO zipcode VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr),
                      db, "prepare");

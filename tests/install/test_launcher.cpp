@@ -224,10 +224,7 @@ private slots:
                                                      "서울특별시 강남구", "1층"}});
         testsupport::MakeBook(dir + "/address_backup.db", {{"가족", "김철수"}});
         QFile::remove(dir + "/zipcode.db");
-        testsupport::Exec(dir + "/zipcode.db",
-                          "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT,"
-                          " ri TEXT, bldg TEXT, bunji TEXT);"
-                          "INSERT INTO zipcode VALUES ('06236','서울특별시','강남구','테헤란로','','','');");
+        testsupport::MakeDirectory(dir + "/zipcode.db", {{"06236", "서울특별시", "강남구", "테헤란로", "", "", ""}});
         // A picture the user drew after the install is kept too.
         WriteFile(dir + "/image/3.png", "mine");
         const QStringList userFiles = {"address.db", "address_backup.db", "zipcode.db"};

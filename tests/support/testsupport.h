@@ -33,25 +33,19 @@ inline void Exec(const QString& path, const QString& sql)
         throw std::runtime_error("fixture sql failed: " + message);
 }
 
-// One row of a fixture book: unit, name, tel, cell, zip, address1, address2 (null: NULL).
-struct Row {
-    QStringList values;  // 7 texts; a null QString stores NULL
-};
-
-// Creates an address book at path with the rows given, bound as parameters.
-inline void MakeBook(const QString& path, const std::vector<QStringList>& rows = {})
+// Creates the tables of `schema` in the file at path and inserts `rows` through `insert`, each
+// row's texts bound as parameters (a null QString stores NULL, missing texts too).
+inline void MakeTable(const QString& path, const QString& schema, const char* insert, int columns,
+                      const std::vector<QStringList>& rows)
 {
-    Exec(path, QString::fromLatin1(kBookSchema) + QLatin1Char(';') + QString::fromLatin1(Schema::kAddressListUnitIndex));
+    Exec(path, schema);
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ADDRESS_LIST(unit,name,tel,cell,zip,address1,address2)"
-                       " VALUES (?,?,?,?,?,?,?)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const QStringList& r : rows) {
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < columns; ++i) {
             const QString v = i < r.size() ? r[i] : QString();
             if (v.isNull())
                 sqlite3_bind_null(st, i + 1);
@@ -66,6 +60,21 @@ inline void MakeBook(const QString& path, const std::vector<QStringList>& rows =
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// Creates an address book at path with the rows given.
+inline void MakeBook(const QString& path, const std::vector<QStringList>& rows = {})
+{
+    MakeTable(path, QString::fromLatin1(kBookSchema) + QLatin1Char(';') + QString::fromLatin1(Schema::kAddressListUnitIndex),
+              "INSERT INTO ADDRESS_LIST(unit,name,tel,cell,zip,address1,address2) VALUES (?,?,?,?,?,?,?)", 7, rows);
+}
+
+// Creates a postal directory at path as the set-up makes one, with the rows given: zipcode, sido,
+// gugun, dong, ri, bldg, bunji.
+inline void MakeDirectory(const QString& path, const std::vector<QStringList>& rows)
+{
+    MakeTable(path, QString::fromLatin1(Schema::kZipcode) + QLatin1Char(';') + QString::fromLatin1(Schema::kZipcodeIndex),
+              "INSERT INTO zipcode VALUES (?,?,?,?,?,?,?)", 7, rows);
 }
 
 // Every row of a book file as "num|unit|name|...", read past the store.

@@ -30,6 +30,7 @@
 
 using testsupport::Exec;
 using testsupport::MakeBook;
+using testsupport::MakeDirectory;
 
 namespace {
 
@@ -140,15 +141,12 @@ private slots:
         QVERIFY(dir_.isValid());
         SetExeFolder(dir_.path());
         book_ = dir_.filePath(QStringLiteral("address.db"));
-        Exec(dir_.filePath(QStringLiteral("zipcode.db")),
-             QStringLiteral(
-                 "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT,"
-                 " bldg TEXT, bunji TEXT);"
-                 "INSERT INTO zipcode VALUES ('110-041','서울특별시','종로구','청운동','','','1~50');"
-                 "INSERT INTO zipcode VALUES ('110-042','서울특별시','종로구','신교동','','','');"
-                 "INSERT INTO zipcode VALUES ('135-080','서울특별시','강남구','역삼1동','','','600~700');"
-                 "INSERT INTO zipcode VALUES ('135-080','서울특별시','강남구','역삼2동','','역삼빌딩','1~99');"
-                 "INSERT INTO zipcode VALUES ('135-080','서울특별시','강남구','역삼3동','','','');"));
+        MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")),
+                      {{"110-041", "서울특별시", "종로구", "청운동", "", "", "1~50"},
+                       {"110-042", "서울특별시", "종로구", "신교동", "", "", ""},
+                       {"135-080", "서울특별시", "강남구", "역삼1동", "", "", "600~700"},
+                       {"135-080", "서울특별시", "강남구", "역삼2동", "", "역삼빌딩", "1~99"},
+                       {"135-080", "서울특별시", "강남구", "역삼3동", "", "", ""}});
         InstallFontSubstitutions();
         CreateForms();
         // The splash window's hand-over is not part of these tests.

@@ -181,11 +181,7 @@ private slots:
                                        QStringLiteral("02-123-4567"), QString(), QString(),
                                        QString(), QString()}});
         SetDatabasePath(book_);
-        testsupport::Exec(
-            dir_.filePath(QStringLiteral("zipcode.db")),
-            QStringLiteral("CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT,"
-                           " ri TEXT, bldg TEXT, bunji TEXT);"
-                           "INSERT INTO zipcode VALUES ('135-080','서울특별시','강남구','역삼1동','','','600~700');"));
+        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")), {{"135-080", "서울특별시", "강남구", "역삼1동", "", "", "600~700"}});
         QVERIFY(testsupport::OpenProgramWindows());
     }
 

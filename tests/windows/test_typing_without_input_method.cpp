@@ -53,11 +53,7 @@ private slots:
         const QString book = dir_.filePath(QStringLiteral("address.db"));
         testsupport::MakeBook(book);
         SetDatabasePath(book);
-        testsupport::Exec(dir_.filePath(QStringLiteral("zipcode.db")),
-                          QStringLiteral("CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT,"
-                                         " dong TEXT, ri TEXT, bldg TEXT, bunji TEXT);"
-                                         "INSERT INTO zipcode VALUES ('135-080','Seoul','Gangnam',"
-                                         "'Yeoksam','','','1~99');"));
+        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")), {{"135-080", "Seoul", "Gangnam", "Yeoksam", "", "", "1~99"}});
         QVERIFY(testsupport::OpenProgramWindows());
     }
 

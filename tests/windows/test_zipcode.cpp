@@ -32,6 +32,7 @@
 
 using testsupport::Exec;
 using testsupport::MakeBook;
+using testsupport::MakeDirectory;
 
 namespace {
 
@@ -144,18 +145,15 @@ private slots:
         MakeBook(book, {{"친구", "이몽룡", "", "", "", "", ""}});
         SetDatabasePath(book);
         // Rows in insertion order; the last one has empty parts and one has no dong at all.
-        Exec(dir_.filePath(QStringLiteral("zipcode.db")),
-             QStringLiteral(
-                 "CREATE TABLE zipcode (zipcode TEXT, sido TEXT, gugun TEXT, dong TEXT, ri TEXT,"
-                 " bldg TEXT, bunji TEXT);"
-                 "INSERT INTO zipcode VALUES ('110-041','서울특별시','종로구','청운동','','','1~50');"
-                 "INSERT INTO zipcode VALUES ('110-042','서울특별시','종로구','신교동','','','');"
-                 "INSERT INTO zipcode VALUES ('135-081','서울특별시','강남구','역삼1동','','','600~700');"
-                 "INSERT INTO zipcode VALUES ('135-082','서울특별시','강남구','역삼2동','','역삼빌딩','1~99');"
-                 "INSERT INTO zipcode VALUES ('135-083','서울특별시','강남구','역삼3동','','','');"
-                 "INSERT INTO zipcode VALUES ('612-020','부산광역시','해운대구','우동','상리','','1~100');"
-                 "INSERT INTO zipcode VALUES ('','','','','','','');"
-                 "INSERT INTO zipcode VALUES ('999-999','서울특별시','중구',NULL,'','','');"));
+        MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")),
+                      {{"110-041", "서울특별시", "종로구", "청운동", "", "", "1~50"},
+                       {"110-042", "서울특별시", "종로구", "신교동", "", "", ""},
+                       {"135-081", "서울특별시", "강남구", "역삼1동", "", "", "600~700"},
+                       {"135-082", "서울특별시", "강남구", "역삼2동", "", "역삼빌딩", "1~99"},
+                       {"135-083", "서울특별시", "강남구", "역삼3동", "", "", ""},
+                       {"612-020", "부산광역시", "해운대구", "우동", "상리", "", "1~100"},
+                       {"", "", "", "", "", "", ""},
+                       {"999-999", "서울특별시", "중구", QString(), "", "", ""}});
         InstallFontSubstitutions();
         CreateForms();
         for (QTimer* t : Form3->findChildren<QTimer*>())
