@@ -15,3 +15,12 @@ private:
     QString message_;
     std::string utf8_;
 };
+
+// A message with its lines separated by line feeds; the database layer separates them with
+// carriage returns.
+inline QString WithLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}

@@ -30,6 +30,7 @@
 #include "store/sync_state.h"
 #include "sync/carddav.h"
 #include "sync/sync_engine.h"
+#include "tool_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,12 +41,7 @@
 
 namespace {
 
-void Print(FILE* to, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), to);
-    std::fputc('\n', to);
-}
+using tool::Print;
 
 int Usage()
 {
@@ -55,14 +51,6 @@ int Usage()
                                  "       contacts sync BOOK URL --user NAME --password-file FILE"
                                  " [--address-book NAME] [--yes] [--trust SHA256]"));
     return 2;
-}
-
-// The layer separates the lines of its messages with carriage returns.
-QString Lines(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 void UseBook(const QString& book) { SetDatabasePath(QFileInfo(book).absoluteFilePath()); }
@@ -284,19 +272,18 @@ int main(int argc, char** argv)
             return RunSync(args);
         return Usage();
     } catch (const ESyncError& e) {
-        Print(stderr, QStringLiteral("contacts: ") + e.Message());
+        tool::Fail("contacts", e.Message());
         if (!e.fingerprint.isEmpty())
             Print(stderr, QStringLiteral("contacts: SHA-256 %1 (to trust it: --trust %1)").arg(e.fingerprint));
         if (!e.Detail().isEmpty())
             Print(stderr, QStringLiteral("contacts: ") + e.Detail());
         return 1;
     } catch (const EError& e) {
-        Print(stderr, QStringLiteral("contacts: ") + Lines(e.Message()));
+        tool::Fail("contacts", e.Message());
         if (command == QLatin1String("import") || command == QLatin1String("update-codes"))
             Print(stderr, QStringLiteral("contacts: nothing was written"));
         return 1;
     } catch (const std::exception& e) {
-        Print(stderr, QStringLiteral("contacts: ") + QString::fromLocal8Bit(e.what()));
-        return 1;
+        return tool::Fail("contacts", QString::fromLocal8Bit(e.what()));
     }
 }

@@ -19,6 +19,7 @@
 #include "report/print_job.h"
 #include "store/address_store.h"
 #include "store/paths.h"
+#include "tool_support.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,12 +32,7 @@
 
 namespace {
 
-void Print(FILE* to, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), to);
-    std::fputc('\n', to);
-}
+using tool::Print;
 
 int Usage(const QString& why = {})
 {
@@ -47,14 +43,6 @@ int Usage(const QString& why = {})
                                  "              [--envelope WxH] [--sender-file FILE] [--honorific 귀하|님|귀중]\n"
                                  "              BOOK OUT.pdf"));
     return 2;
-}
-
-// The layer separates the lines of its messages with carriage returns.
-QString Lines(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 // The book's rows as the main window's list shows them.
@@ -244,8 +232,7 @@ int main(int argc, char** argv)
     try {
         return Write(a);
     } catch (const EError& e) {
-        Print(stderr, QStringLiteral("labels: ") + Lines(e.Message()));
-        Print(stderr, QStringLiteral("labels: nothing was written"));
-        return 1;
+        tool::Fail("labels", e.Message());
+        return tool::Fail("labels", QStringLiteral("nothing was written"));
     }
 }

@@ -7,7 +7,7 @@
 #include "store/file_replacement.h"
 #include "store/schema.h"
 #include "store/sqlite_layer.h"
-#include "tool_files.h"
+#include "tool_support.h"
 
 #include <QFile>
 
@@ -22,13 +22,9 @@
 
 namespace {
 
-using toolfiles::ParentOf;
+using tool::ParentOf;
 
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "newbook: %s\n", message.c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return tool::Fail("newbook", QString::fromStdString(message)); }
 
 std::string Errno() { return std::strerror(errno); }
 

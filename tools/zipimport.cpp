@@ -26,7 +26,7 @@
 #include "store/sqlite_layer.h"
 #include "exchange/postal_import.h"
 #include "formats/korea_post.h"
-#include "tool_files.h"
+#include "tool_support.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,21 +41,11 @@
 
 namespace {
 
-using toolfiles::ParentOf;
+using tool::ParentOf;
+using tool::Print;
 
 
-void Print(FILE* to, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, utf8.size(), to);
-    std::fputc('\n', to);
-}
-
-int Fail(const QString& message)
-{
-    Print(stderr, "zipimport: " + message);
-    return 1;
-}
+int Fail(const QString& message) { return tool::Fail("zipimport", message); }
 
 QString Errno() { return QString::fromLocal8Bit(std::strerror(errno)); }
 

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "error.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,15 +19,6 @@
 namespace Messages {
 
 namespace {
-
-// The database layer separates lines with a carriage return; the box wants line feeds.
-QString AsShown(const QString& text)
-{
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
 
 // The window a box belongs to: the modal dialog in front, else the active window. A box with
 // an owner stacks above it, also above a window that stays on top.
@@ -87,17 +80,17 @@ QString WithFullStop(const QString& text)
 
 void ShowError(const QString& text, const QString& button)
 {
-    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), AsShown(WithFullStop(text)), button);
+    ShowModalBox(QMessageBox::Critical, ApplicationTitle(), WithLineFeeds(WithFullStop(text)), button);
 }
 
 void ShowPlain(const QString& text)
 {
-    ShowModalBox(QMessageBox::NoIcon, ApplicationTitle(), AsShown(text));
+    ShowModalBox(QMessageBox::NoIcon, ApplicationTitle(), WithLineFeeds(text));
 }
 
 void ShowInformation(const QString& text)
 {
-    ShowModalBox(QMessageBox::Information, QStringLiteral("Information"), AsShown(text),
+    ShowModalBox(QMessageBox::Information, QStringLiteral("Information"), WithLineFeeds(text),
                  QStringLiteral("OK"));
 }
 
@@ -107,7 +100,7 @@ bool AskYesNo(const QString& text, const QString& caption)
     // No owner and no modality: the other windows stay usable while the question waits, so the
     // caller waits in a loop of its own instead of exec().
     QPointer<QMessageBox> question =
-        new QMessageBox(QMessageBox::NoIcon, caption, AsShown(text), QMessageBox::Yes | QMessageBox::No);
+        new QMessageBox(QMessageBox::NoIcon, caption, WithLineFeeds(text), QMessageBox::Yes | QMessageBox::No);
     question->setTextFormat(Qt::PlainText);
     question->setWindowModality(Qt::NonModal);
     question->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -129,7 +122,7 @@ bool AskYesNo(const QString& text, const QString& caption)
 
 bool AskConfirm(const QString& text, const QString& yes, const QString& no)
 {
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), AsShown(text),
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), WithLineFeeds(text),
                                                 QMessageBox::Yes | QMessageBox::No, Owner());
     box->setTextFormat(Qt::PlainText);
     box->button(QMessageBox::Yes)->setText(yes);
@@ -219,7 +212,7 @@ QString AskOpenFolder(const QString& caption)
 
 int AskChoice(const QString& text, const QStringList& choices)
 {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), AsShown(text), QMessageBox::NoButton, Owner());
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), WithLineFeeds(text), QMessageBox::NoButton, Owner());
     box.setTextFormat(Qt::PlainText);
     std::vector<QAbstractButton*> buttons;
     for (const QString& choice : choices)
