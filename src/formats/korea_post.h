@@ -21,13 +21,24 @@
 
 namespace PostalSource {
 
-// One row of the directory, as the zipcode table holds it.
+// A building's lot-number address, as the full building file gives it beside the road address.
+struct Lot {
+    QString dong, ri;       // 법정동 (the 읍/면 when the file names none), 리
+    bool mountain = false;  // 산
+    int main = 0, sub = 0;  // main 0: the file gives no lot number
+    QString oldZip;         // the six-digit code before August 2015, "NNN-NNN"; empty when unknown
+};
+
+// One row of the directory, as the zipcode table holds it. lot is filled for the full building
+// file only.
 struct Row {
     QString zipcode, sido, gugun, dong, ri, bldg, bunji;
+    Lot lot;
 };
 
 enum class Layout { Building, RoadRange, LotRange, SixDigit };
-QString LayoutName(Layout layout);  // "road-name range" ...
+QString LayoutName(Layout layout);        // "road-name range" ..., for the command's log
+QString LayoutNameKorean(Layout layout);  // "도로명주소 범위" ..., for messages
 
 // What a column holds, whatever its header calls it.
 enum Meaning {
@@ -69,8 +80,9 @@ private:
 };
 
 // One directory file held in memory by the caller for as long as this object lives.
-// The constructor reads the encoding and the header; it throws EError with the reason
-// (and the line) when the file cannot be read as a directory file at all.
+// The constructor reads the encoding and the header; it throws EError with the reason in
+// Korean ("N번째 줄: ..." where a line is at fault) when the file cannot be read as a
+// directory file at all.
 class File {
 public:
     explicit File(QByteArrayView data);
@@ -85,7 +97,7 @@ public:
 
     // Reads every data line after the header: each row that can be read goes to `accept`, as
     // the seven directory values; each that cannot goes to `reject` with its line number and
-    // the reason. Blank lines are not rows. Returns the number of rows read.
+    // the reason, in Korean. Blank lines are not rows. Returns the number of rows read.
     int ReadRows(const std::function<void(const Row&)>& accept,
                  const std::function<void(int line, const QString& reason)>& reject) const;
 

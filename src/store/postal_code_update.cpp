@@ -77,6 +77,14 @@ struct Candidate {
 
 }  // namespace
 
+QString OldCode(const QString& zip)
+{
+    const QString z = zip.trimmed();
+    static const QRegularExpression six(QStringLiteral("^(\\d{3})-?(\\d{3})$"));
+    const QRegularExpressionMatch m = six.match(z);
+    return m.hasMatch() ? m.captured(1) + u'-' + m.captured(2) : QString();
+}
+
 bool WantsNewCode(const QString& zip)
 {
     const QString z = zip.trimmed();
@@ -165,6 +173,7 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     std::vector<Proposal> proposals;
     std::vector<ParsedAddress> parsed;
     QSet<QString> names;
+    QSet<QString> oldCodes;
     for (const AddressEntry& e : entries) {
         if (!WantsNewCode(e.zip))
             continue;
@@ -172,6 +181,8 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         parsed.push_back(Parse(e.address1 + u' ' + e.address2));
         if (parsed.back().main > 0)
             names.insert(parsed.back().name);
+        if (!OldCode(e.zip).isEmpty())
+            oldCodes.insert(OldCode(e.zip));
     }
     if (proposals.empty())
         return proposals;
@@ -180,8 +191,19 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     if (!QFileInfo(zipcodeDb).isFile())
         throw EError(QStringLiteral("우편번호 자료 %1이(가) 없습니다").arg(zipcodeDb));
     QHash<QString, std::vector<Candidate>> rowsByName;
+    QHash<QString, QStringList> newCodesOfOld;  // the new codes of the buildings that had the old one
     {
         TSQLiteDatabase db(zipcodeDb, TSQLiteDatabase::OpenMode::ExistingOnly);
+        // The old codes that the building file paired with new ones, when the directory has them.
+        if (!oldCodes.isEmpty() &&
+            db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_old'"))
+                    .RowCount() > 0)
+            for (const QString& old : oldCodes) {
+                const TSQLiteTable codes = db.Query(
+                    QStringLiteral("SELECT DISTINCT zipcode FROM zipcode_old WHERE old = ? ORDER BY zipcode"), {old});
+                for (int r = 0; r < codes.RowCount(); ++r)
+                    newCodesOfOld[old] << codes.Text(r, 0);
+            }
         const TSQLiteTable rows = db.Query(QStringLiteral("select zipcode, sido, gugun, dong, ri, bunji from zipcode"));
         for (int r = 0; r < rows.RowCount(); ++r) {
             const QString ri = rows.Text(r, 4);
@@ -199,7 +221,20 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     for (size_t i = 0; i < proposals.size(); ++i) {
         Proposal& p = proposals[i];
         const ParsedAddress& a = parsed[i];
+        const QString old = OldCode(p.entry.zip);
+        const QStringList fromOld = newCodesOfOld.value(old);
+        // The address gives nothing: the old code stands for the building when it had one new code.
+        const auto byOldCodeAlone = [&] {
+            if (fromOld.size() != 1)
+                return false;
+            p.outcome = Proposal::Outcome::Found;
+            p.newCode = fromOld.first();
+            p.why = QStringLiteral("주소로는 찾지 못해 구우편번호 %1로 찾았습니다").arg(old);
+            return true;
+        };
         if (a.main == 0) {
+            if (byOldCodeAlone())
+                continue;
             p.why = a.name.isEmpty() ? QStringLiteral("주소에서 도로명이나 동 이름을 찾지 못했습니다")
                                      : QStringLiteral("주소에 건물번호나 번지가 없습니다");
             continue;
@@ -217,10 +252,22 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
             if (!codes.contains(c.zipcode))
                 codes << c.zipcode;
         }
+        // Between candidates, the old code decides when the buildings that had it got only one of them.
+        QStringList picked;
+        if (codes.size() > 1)
+            for (const QString& code : codes)
+                if (fromOld.contains(code))
+                    picked << code;
         if (codes.size() == 1) {
             p.outcome = Proposal::Outcome::Found;
             p.newCode = codes.first();
+        } else if (picked.size() == 1) {
+            p.outcome = Proposal::Outcome::Found;
+            p.newCode = picked.first();
+            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2로 골랐습니다").arg(codes.join(QStringLiteral(", ")), old);
         } else if (codes.isEmpty()) {
+            if (byOldCodeAlone())
+                continue;
             p.why = QStringLiteral("%1 %2%3에 맞는 우편번호가 자료에 없습니다")
                         .arg(a.name, a.underground ? QStringLiteral("지하 ") : a.mountain ? QStringLiteral("산 ") : QString(),
                              a.sub ? QStringLiteral("%1-%2").arg(a.main).arg(a.sub) : QString::number(a.main));
