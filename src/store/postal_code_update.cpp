@@ -70,8 +70,41 @@ Number NumberOf(QStringView text)
     return n;
 }
 
+// A row's number text ("[지하 |산 ]12[-3][∼45[-6]][ (홀수)|(짝수)]") read once.
+struct Range {
+    bool underground = false, mountain = false;
+    int parity = -1;  // 1 odd numbers only, 0 even only, -1 both
+    Number first, last;
+    bool valid = false;
+
+    explicit Range(QStringView text)
+    {
+        underground = text.startsWith(u"지하 ");
+        mountain = text.startsWith(u"산 ");
+        if (underground || mountain)
+            text = text.sliced(text.indexOf(u' ') + 1);
+        if (text.endsWith(u" (홀수)"))
+            parity = 1, text.chop(5);
+        else if (text.endsWith(u" (짝수)"))
+            parity = 0, text.chop(5);
+        if (text.isEmpty())
+            return;
+        const qsizetype tilde = text.indexOf(kTilde);
+        first = NumberOf(tilde < 0 ? text : text.first(tilde));
+        last = tilde < 0 ? first : NumberOf(text.sliced(tilde + 1));
+        valid = true;
+    }
+    bool Holds(bool under, bool mount, int main, int sub) const
+    {
+        const Number n{main, sub};
+        return valid && under == underground && mount == mountain && !(n < first) && !(last < n) &&
+               (parity < 0 || main % 2 == parity);
+    }
+};
+
 struct Candidate {
-    QString zipcode, sido, gugun, bunji;
+    QString zipcode, provinceKey, gugun;
+    Range range;
     bool road;
 };
 
@@ -145,27 +178,7 @@ ParsedAddress Parse(const QString& address)
 
 bool InRange(const QString& bunji, bool underground, bool mountain, int main, int sub)
 {
-    QStringView text(bunji);
-    const bool rowUnder = text.startsWith(u"지하 ");
-    const bool rowMountain = text.startsWith(u"산 ");
-    if (rowUnder != underground || rowMountain != mountain)
-        return false;
-    if (rowUnder || rowMountain)
-        text = text.sliced(text.indexOf(u' ') + 1);
-    int parity = -1;
-    if (text.endsWith(u" (홀수)"))
-        parity = 1, text.chop(5);
-    else if (text.endsWith(u" (짝수)"))
-        parity = 0, text.chop(5);
-    if (text.isEmpty())
-        return false;
-    const qsizetype tilde = text.indexOf(kTilde);
-    const Number first = NumberOf(tilde < 0 ? text : text.first(tilde));
-    const Number last = tilde < 0 ? first : NumberOf(text.sliced(tilde + 1));
-    const Number n{main, sub};
-    if (n < first || last < n)
-        return false;
-    return parity < 0 || main % 2 == parity;
+    return Range(bunji).Holds(underground, mountain, main, sub);
 }
 
 std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QString& zipcodeDb)
@@ -190,7 +203,11 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     // The directory once, keeping only the rows of the roads and places the addresses name.
     if (!QFileInfo(zipcodeDb).isFile())
         throw EError(QStringLiteral("우편번호 자료 %1이(가) 없습니다").arg(zipcodeDb));
-    QHash<QString, std::vector<Candidate>> rowsByName;
+    // The rows of each road or place the addresses name; indexes into them by name, and by name
+    // and each word of the district ("수원시 영통구" under both), as most addresses name theirs.
+    std::vector<Candidate> candidates;
+    QHash<QString, std::vector<qsizetype>> byName, byNameInDistrict;
+    const QChar unit(0x1F);
     QHash<QString, QStringList> newCodesOfOld;  // the new codes of the buildings that had the old one
     {
         TSQLiteDatabase db(zipcodeDb, TSQLiteDatabase::OpenMode::ExistingOnly);
@@ -198,12 +215,14 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         if (!oldCodes.isEmpty() &&
             db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_old'"))
                     .RowCount() > 0)
-            for (const QString& old : oldCodes) {
-                const TSQLiteTable codes = db.Query(
-                    QStringLiteral("SELECT DISTINCT zipcode FROM zipcode_old WHERE old = ? ORDER BY zipcode"), {old});
-                for (int r = 0; r < codes.RowCount(); ++r)
-                    newCodesOfOld[old] << codes.Text(r, 0);
-            }
+        {
+            // The table is small (a row per pair of codes): read once, whatever the number of entries.
+            const TSQLiteTable pairs =
+                db.Query(QStringLiteral("SELECT DISTINCT old, zipcode FROM zipcode_old ORDER BY old, zipcode"));
+            for (int r = 0; r < pairs.RowCount(); ++r)
+                if (const QString old = pairs.Text(r, 0); oldCodes.contains(old))
+                    newCodesOfOld[old] << pairs.Text(r, 1);
+        }
         const TSQLiteTable rows = db.Query(QStringLiteral("select zipcode, sido, gugun, dong, ri, bunji from zipcode"));
         for (int r = 0; r < rows.RowCount(); ++r) {
             const QString ri = rows.Text(r, 4);
@@ -211,10 +230,13 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
             const QString key = !ri.isEmpty() ? ri : dong.section(u' ', -1);
             if (!names.contains(key))
                 continue;
-            const QString bunji = rows.Text(r, 5);
             // A road row's dong ends in the road; a lot row's in its 동 (its 리 in ri).
             const bool road = EndsWithAny(key, u"로길") && ri.isEmpty();
-            rowsByName[key].push_back({rows.Text(r, 0), rows.Text(r, 1), rows.Text(r, 2), bunji, road});
+            const QString gugun = rows.Text(r, 2);
+            byName[key].push_back(qsizetype(candidates.size()));
+            for (const QString& word : gugun.split(u' ', Qt::SkipEmptyParts))
+                byNameInDistrict[key + unit + word].push_back(qsizetype(candidates.size()));
+            candidates.push_back({rows.Text(r, 0), ProvinceKey(rows.Text(r, 1)), gugun, Range(rows.Text(r, 5)), road});
         }
     }
 
@@ -240,14 +262,18 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
             continue;
         }
         QStringList codes;
-        for (const Candidate& c : rowsByName.value(a.name)) {
+        const QString provinceKey = a.province.isEmpty() ? QString() : ProvinceKey(a.province);
+        const QHash<QString, std::vector<qsizetype>>& index = a.district.isEmpty() ? byName : byNameInDistrict;
+        const auto found = index.constFind(a.district.isEmpty() ? a.name
+                                                                : a.name + unit + a.district.section(u' ', -1));
+        const std::vector<qsizetype> none;
+        for (const qsizetype at : found == index.cend() ? none : *found) {
+            const Candidate& c = candidates[size_t(at)];
             if (c.road != a.road)
                 continue;
-            if (!a.province.isEmpty() && ProvinceKey(c.sido) != ProvinceKey(a.province))
+            if (!provinceKey.isEmpty() && c.provinceKey != provinceKey)
                 continue;
-            if (!a.district.isEmpty() && !c.gugun.contains(a.district.section(u' ', -1)))
-                continue;
-            if (!InRange(c.bunji, a.underground, a.mountain, a.main, a.sub))
+            if (!c.range.Holds(a.underground, a.mountain, a.main, a.sub))
                 continue;
             if (!codes.contains(c.zipcode))
                 codes << c.zipcode;

@@ -45,7 +45,8 @@ const QString kBuildings =
     "03047|서울특별시||종로구||||111104100001|창의문로||0|7|0|2|||1111018300|부암동|||0|252|01|0|110-040|001\n"
     "03048|서울특별시||종로구||||111104100001|창의문로||0|6|0|3|||1111018300|부암동|||0|251|01|0|110041|001\n"
     "03049|서울특별시||종로구||||111104100001|창의문로||0|101|0|4|||1111018300|부암동|||0|400|01|0|110-040|001\n"
-    "04521|서울특별시||중구||||111403100002|태평로||0|10|0|5|||1114010300|태평로1가|||0|31|01|0|100-102|001\n";
+    "04521|서울특별시||중구||||111403100002|태평로||0|10|0|5|||1114010300|태평로1가|||0|31|01|0|100-102|001\n"
+    "16690|경기도||수원시 영통구||||411173100001|매탄로||0|5|0|6|||4111710100|매탄동|||0|100|01|0|443-370|001\n";
 
 struct Case {
     const char* name;
@@ -88,6 +89,8 @@ const Case kCases[] = {
      "없는길 3"},
     {"address without number, old code of one new code", "100-102", "서울특별시 중구 어딘가", Outcome::Found,
      "04521 주소로는 찾지 못해"},
+    {"road, district named by its city alone", "", "경기도 수원시 매탄로 5", Outcome::Found, "16690"},
+    {"lot, district with city and 구", "", "경기 수원시 영통구 매탄동 100", Outcome::Found, "16690"},
 };
 
 QString ResultOf(const PostalCodeUpdate::Proposal& p)
@@ -195,12 +198,12 @@ private slots:
                  qPrintable(lines[6]));
         QCOMPARE(lines[20], QString("21\troad in two ranges, old code picks one\t100102\t서울특별시 중구 세종대로 60 상세\t04521"
                                     "\t후보 04520, 04521 가운데 구우편번호 100-102로 골랐습니다"));
-        QCOMPARE(lines.last(), QString("25 entries with an old or empty code: 17 found, 2 with several candidates, 6 not found"));
+        QCOMPARE(lines.last(), QString("27 entries with an old or empty code: 19 found, 2 with several candidates, 6 not found"));
         QCOMPARE(Dump(book_), before);
 
         const Run applied = RunProcess(BINARY_DIR "/contacts", {"update-codes", book_, zipDb_, "--apply"});
         QVERIFY2(applied.code == 0, qPrintable(applied.err));
-        QVERIFY2(applied.out.contains("17 codes written to " + book_), qPrintable(applied.out));
+        QVERIFY2(applied.out.contains("19 codes written to " + book_), qPrintable(applied.out));
         const QStringList after = Dump(book_);
         for (int i = 0; i < int(std::size(kCases)); ++i) {
             QStringList expected = before[i].split('|');
