@@ -140,6 +140,7 @@ public:
                   const std::function<void(int, const QString&)>& reject, const std::function<void(qint64)>& bytes)
     {
         qint64 newlines = 0;  // line ends of the file before the piece
+        const bool cp949 = reader_->IsCp949();  // as the first piece showed: later ones are not examined again
         for (bool first = true;; first = false) {
             // The reader counts the header put before a later piece as line 1.
             const qint64 shift = first ? 0 : newlines - 1;
@@ -147,7 +148,7 @@ public:
                 if (piece_.size() == header_.size())
                     return;
                 try {
-                    reader_ = std::make_unique<PostalSource::File>(piece_);
+                    reader_ = std::make_unique<PostalSource::File>(piece_, cp949);
                 } catch (const EError& e) {
                     throw EError(file_.Shown() + ": " + ShiftLines(e.Message(), shift));
                 }

@@ -9,17 +9,15 @@ namespace {
 
 const QString kUnderground = QStringLiteral("지하 ");
 const QString kMountain = QStringLiteral("산 ");
-const QChar kUnit(0x1F);
 
 }  // namespace
 
-BuildingRuns::Run& BuildingRuns::RunOf(QHash<QString, qsizetype>& index, std::vector<Run>& runs, const QString& key,
-                                       bool& created)
+BuildingRuns::Run& BuildingRuns::RunOf(QHash<Key, qsizetype>& index, std::vector<Run>& runs, Key&& key, bool& created)
 {
     auto found = index.constFind(key);
     created = found == index.cend();
     if (created) {
-        found = index.insert(key, qsizetype(runs.size()));
+        found = index.insert(std::move(key), qsizetype(runs.size()));
         runs.emplace_back();
     }
     return runs[size_t(*found)];
@@ -38,19 +36,16 @@ void BuildingRuns::Add(const PostalSource::Row& building)
 {
     const PostalSource::Lot& lot = building.lot;
     if (lot.main > 0 && !lot.dong.isEmpty()) {
-        const QString key = building.zipcode + kUnit + building.sido + kUnit + building.gugun + kUnit + lot.dong +
-                            kUnit + lot.ri + (lot.mountain ? QStringLiteral("\x1F" "1") : QStringLiteral("\x1F" "0"));
         bool created = false;
-        Run& run = RunOf(lotIndex_, lotRuns_, key, created);
+        Run& run = RunOf(lotIndex_, lotRuns_, {building.zipcode, building.sido, building.gugun, lot.dong, lot.ri, lot.mountain},
+                         created);
         if (created)
             run.row = {building.zipcode, building.sido, building.gugun, lot.dong, lot.ri, {},
                        lot.mountain ? kMountain : QString(), {}};
         run.Extend({lot.main, lot.sub});
     }
-    if (!lot.oldZip.isEmpty()) {
-        const quint64 old = QStringView(lot.oldZip).first(3).toULongLong() * 1000 + QStringView(lot.oldZip).sliced(4).toULongLong();
-        oldCodes_.push_back(old * 100000 + building.zipcode.toULongLong());
-    }
+    if (lot.oldZip >= 0)
+        oldCodes_.push_back(quint64(lot.oldZip) * 100000 + building.zipcode.toULongLong());
 
     if (!building.bldg.isEmpty()) {
         write_(building);  // a building of its own name keeps its row, found by its name and number
@@ -66,10 +61,9 @@ void BuildingRuns::Add(const PostalSource::Row& building)
     n.main = (dash < 0 ? bunji : bunji.first(dash)).toInt();
     n.sub = dash < 0 ? 0 : bunji.sliced(dash + 1).toInt();
 
-    const QString key = building.zipcode + kUnit + building.sido + kUnit + building.gugun + kUnit + building.dong +
-                        (underground ? QStringLiteral("\x1F" "1") : QStringLiteral("\x1F" "0"));
     bool created = false;
-    Run& run = RunOf(roadIndex_, roadRuns_, key, created);
+    Run& run = RunOf(roadIndex_, roadRuns_, {building.zipcode, building.sido, building.gugun, building.dong, {}, underground},
+                     created);
     if (created)
         run.row = {building.zipcode, building.sido, building.gugun, building.dong, {}, {},
                    underground ? kUnderground : QString(), {}};

@@ -42,14 +42,29 @@ private:
         bool odd = false, even = false;
         void Extend(Number n);
     };
+    // What makes buildings one run: zipcode, sido, gugun, dong (the road, or the 동), ri, and
+    // whether they are underground (road) or on a mountain (lot).
+    struct Key {
+        QString zipcode, sido, gugun, dong, ri;
+        bool apart = false;
+        bool operator==(const Key& o) const
+        {
+            return apart == o.apart && zipcode == o.zipcode && dong == o.dong && gugun == o.gugun && ri == o.ri &&
+                   sido == o.sido;
+        }
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.zipcode, k.sido, k.gugun, k.dong, k.ri, k.apart);
+        }
+    };
     // The run of key, made (empty, created set) when there is none yet.
-    static Run& RunOf(QHash<QString, qsizetype>& index, std::vector<Run>& runs, const QString& key, bool& created);
+    static Run& RunOf(QHash<Key, qsizetype>& index, std::vector<Run>& runs, Key&& key, bool& created);
 
     WriteRow write_;
     WriteOldCode writeOld_;
-    QHash<QString, qsizetype> roadIndex_;  // key: zipcode, sido, gugun, dong and the ground
-    std::vector<Run> roadRuns_;            // in the order their first building came
-    QHash<QString, qsizetype> lotIndex_;   // key: zipcode, sido, gugun, 동, 리 and 산
+    QHash<Key, qsizetype> roadIndex_;  // in roadRuns_
+    std::vector<Run> roadRuns_;        // in the order their first building came
+    QHash<Key, qsizetype> lotIndex_;   // in lotRuns_
     std::vector<Run> lotRuns_;
-    std::vector<quint64> oldCodes_;        // old code's six digits × 100000 + new code
+    std::vector<quint64> oldCodes_;    // old code × 100000 + new code
 };

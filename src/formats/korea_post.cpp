@@ -96,16 +96,22 @@ void RoadDong(Fields& f, Row& row)
 
 const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
                                     DistrictBldgName};
-// The old code as written in the file (NNNNNN or NNN-NNN) made NNN-NNN; anything else is none.
-QString OldZipOf(QStringView text)
+// The old code as written in the file, NNNNNN or NNN-NNN, as a number; -1 for anything else.
+int OldZipOf(QStringView text)
 {
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit())
-            digits += c;
-        else if (c != u'-')
-            return {};
-    return digits.size() == 6 ? digits.insert(3, u'-') : QString();
+    const bool hyphen = text.size() == 7 && text[3] == u'-';
+    if (text.size() != (hyphen ? 7 : 6))
+        return -1;
+    int value = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (hyphen && i == 3)
+            continue;
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
 }
 
 void BuildBuilding(Fields& f, Row& row)
@@ -371,10 +377,14 @@ QString NumberRange(int firstMain, int firstSub, int lastMain, int lastSub)
     return first + QChar(0x223C) + LotNumber(lastMain, lastSub);
 }
 
-File::File(QByteArrayView data) : data_(data)
+File::File(QByteArrayView data, bool knownCp949) : data_(data)
 {
     index_.fill(-1);
-    const Text::Detection detected = Text::DetectEncoding(data_);
+    Text::Detection detected;
+    if (knownCp949)
+        detected.encoding = Text::Encoding::Cp949;
+    else
+        detected = Text::DetectEncoding(data_);
     if (detected.encoding == Text::Encoding::Utf16LE || detected.encoding == Text::Encoding::Utf16BE)
         throw EError(QStringLiteral("파일이 UTF-16입니다. UTF-8이나 CP949로 저장해 주세요"));
     data_ = data_.sliced(detected.bom);
@@ -398,7 +408,7 @@ File::File(QByteArrayView data) : data_(data)
     QString header;
     while (from < data_.size()) {
         const qsizetype end = LineEnd(data_, from);
-        header = LineText(from, end);
+        header = LineText(from, end).value_or(QString());
         from = end + 1;
         if (!IsBlank(header))
             break;
@@ -447,14 +457,14 @@ File::File(QByteArrayView data) : data_(data)
 
 File::~File() = default;
 
-QString File::LineText(qsizetype from, qsizetype to) const
+std::optional<QString> File::LineText(qsizetype from, qsizetype to) const
 {
     if (to > from && data_[to - 1] == '\r')
         --to;
     const QByteArrayView bytes = data_.sliced(from, to - from);
     if (!cp949_)
         return QString::fromUtf8(bytes);
-    return cp949_->Decode(bytes).value_or(QString());  // the whole file was found to be CP949
+    return cp949_->Decode(bytes);
 }
 
 QStringView Fields::View(Meaning m) const
@@ -522,9 +532,15 @@ int File::ReadRows(const std::function<void(const Row&)>& accept,
     Row row;
     for (qsizetype from = headerEnd_; from < data_.size();) {
         const qsizetype end = LineEnd(data_, from);
-        const QString text = LineText(from, end);
+        const std::optional<QString> decoded = LineText(from, end);
         from = end + 1;
         ++line;
+        if (!decoded) {
+            ++read;
+            reject(line, QStringLiteral("CP949로 읽을 수 없는 바이트가 있습니다"));
+            continue;
+        }
+        const QString& text = *decoded;
         if (IsBlank(text))
             continue;
         ++read;

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PostalSource {
@@ -26,7 +27,7 @@ struct Lot {
     QString dong, ri;       // 법정동 (the 읍/면 when the file names none), 리
     bool mountain = false;  // 산
     int main = 0, sub = 0;  // main 0: the file gives no lot number
-    QString oldZip;         // the six-digit code before August 2015, "NNN-NNN"; empty when unknown
+    int oldZip = -1;        // the six-digit code before August 2015 as a number (135080); -1 when unknown
 };
 
 // One row of the directory, as the zipcode table holds it. lot is filled for the full building
@@ -83,14 +84,19 @@ private:
 // The constructor reads the encoding and the header; it throws EError with the reason in
 // Korean ("N번째 줄: ..." where a line is at fault) when the file cannot be read as a
 // directory file at all.
+//
+// A later piece of a large file, read with its header line before it, may be given as CP949 when
+// the first piece was found to be CP949: it is then not examined as a whole again (that would
+// decode every byte twice), and a line that is not valid CP949 is rejected on its own.
 class File {
 public:
-    explicit File(QByteArrayView data);
+    explicit File(QByteArrayView data, bool knownCp949 = false);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
     QString Encoding() const { return encoding_; }  // "UTF-8", "UTF-8 with BOM", "CP949"
+    bool IsCp949() const { return cp949_ != nullptr; }
     QChar Separator() const { return separator_; }
     Layout FileLayout() const { return layout_; }
     QStringList IgnoredColumns() const { return ignored_; }  // header names of no known meaning
@@ -102,7 +108,7 @@ public:
                  const std::function<void(int line, const QString& reason)>& reject) const;
 
 private:
-    QString LineText(qsizetype from, qsizetype to) const;
+    std::optional<QString> LineText(qsizetype from, qsizetype to) const;  // none: not valid CP949
 
     QByteArrayView data_;
     qsizetype headerEnd_ = 0;  // offset just past the header line

@@ -127,11 +127,11 @@ private slots:
         QTest::addColumn<QString>("eupMyeon");
         QTest::addColumn<QString>("lotColumns");  // 법정동명|리명|행정동명|산여부|지번본번|읍면동일련번호|지번부번|구우편번호
         QTest::addColumn<QString>("lot");         // dong|ri|산|main|sub|old, or the reason it was rejected
-        QTest::newRow("동, old code without hyphen") << "" << "태평로1가||명동|0|31|01|0|100744" << "태평로1가||0|31|0|100-744";
+        QTest::newRow("동, old code without hyphen") << "" << "태평로1가||명동|0|31|01|0|100744" << "태평로1가||0|31|0|100744";
         QTest::newRow("리, 산 lot, old code with hyphen")
-            << "강동면" << "강동면|모전리||1|12|01|3|210-820" << "강동면|모전리|1|12|3|210-820";
+            << "강동면" << "강동면|모전리||1|12|01|3|210-820" << "강동면|모전리|1|12|3|210820";
         QTest::newRow("읍/면 without 법정동명") << "양평읍" << "|||0|5|01|0|" << "양평읍||0|5|0|";
-        QTest::newRow("리 given as 법정동명") << "강동면" << "심곡리||강동면|0|1|01|0|210934" << "강동면|심곡리|0|1|0|210-934";
+        QTest::newRow("리 given as 법정동명") << "강동면" << "심곡리||강동면|0|1|01|0|210934" << "강동면|심곡리|0|1|0|210934";
         QTest::newRow("읍/면 and 리 as 법정동명") << "강동면" << "강동면 심곡리||강동면|0|1|01|0|" << "강동면|심곡리|0|1|0|";
         QTest::newRow("no lot number") << "" << "청운동||||||  |" << "청운동||0|0|0|";
         QTest::newRow("old code of five digits is none") << "" << "청운동|||0|1|01|0|10074" << "청운동||0|1|0|";
@@ -153,7 +153,8 @@ private slots:
         file.ReadRows(
             [&](const PostalSource::Row& row) {
                 const PostalSource::Lot& l = row.lot;
-                got = QStringList{l.dong, l.ri, l.mountain ? "1" : "0", QString::number(l.main), QString::number(l.sub), l.oldZip}
+                got = QStringList{l.dong, l.ri, l.mountain ? "1" : "0", QString::number(l.main), QString::number(l.sub),
+                            l.oldZip < 0 ? QString() : QString("%1").arg(l.oldZip, 6, 10, QChar('0'))}
                           .join(u'|');
             },
             [&](int, const QString& reason) { got = reason; });
