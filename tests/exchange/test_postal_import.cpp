@@ -190,6 +190,32 @@ private slots:
         QCOMPARE(Select(target, "SELECT count(DISTINCT dong) FROM zipcode"), (Rows{{QString::number(rows)}}));
     }
 
+    // A large CP949 file is examined as a whole once, in its first piece: bytes that are not CP949
+    // further on reject their line alone, with its number in the file.
+    void badBytesInALaterPieceRejectTheirLine()
+    {
+        QByteArray text = EncodeCp949(kRoadHeader);
+        const int rows = 160000;  // three pieces
+        for (int i = 0; i < rows; ++i) {
+            if (i == 150000)
+                text += EncodeCp949("01234|서울특별시||종로구||||") + "\xFF\xFF" + "||0|1|0|1|0|0\r\n";  // line 150002
+            text += EncodeCp949(QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+        }
+        const QString source = dir_.filePath("bad bytes.txt");
+        WriteFile(source, text);
+        const QString target = dir_.filePath("bad bytes.db");
+        std::vector<PostalImport::Rejection> rejected;
+        PostalImport::Options options;
+        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
+        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, options);
+        QCOMPARE(report.written, qint64(rows));
+        QCOMPARE(rejected.size(), size_t(1));
+        QCOMPARE(rejected[0].line, 150002);
+        QCOMPARE(rejected[0].reason, QString("CP949로 읽을 수 없는 바이트가 있습니다"));
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+
     // Cancelled half-way or failing on a damaged archive: the directory in use stays byte for
     // byte, and nothing is left beside it.
     void cancelOrDamageLeavesDirectory_data()
