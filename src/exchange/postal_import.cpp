@@ -385,7 +385,8 @@ Report Import(const std::vector<SourceFile>& files, const QString& target, const
     }
 
     FileReplacement::RemoveLeftovers(target);
-    FileReplacement replacement(target, QString());
+    // An error of the file work carries its own detail after this Korean start.
+    FileReplacement replacement(target, QStringLiteral("우편번호 자료 파일을 바꾸지 못했습니다: "));
     DirectoryWriter writer(replacement.Path());
     BuildingRuns runs([&](const PostalSource::Row& row) { writer.Add(row); },
                       [&](const QString& oldZip, const QString& zipcode) { writer.AddOldCode(oldZip, zipcode); });
