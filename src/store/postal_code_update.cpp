@@ -214,8 +214,7 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         // The old codes that the building file paired with new ones, when the directory has them.
         if (!oldCodes.isEmpty() &&
             db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_old'"))
-                    .RowCount() > 0)
-        {
+                    .RowCount() > 0) {
             // The table is small (a row per pair of codes): read once, whatever the number of entries.
             const TSQLiteTable pairs =
                 db.Query(QStringLiteral("SELECT DISTINCT old, zipcode FROM zipcode_old ORDER BY old, zipcode"));
@@ -251,7 +250,7 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
                 return false;
             p.outcome = Proposal::Outcome::Found;
             p.newCode = fromOld.first();
-            p.why = QStringLiteral("주소로는 찾지 못해 구우편번호 %1로 찾았습니다").arg(old);
+            p.why = QStringLiteral("주소로는 찾지 못해 구우편번호 %1에 따라 찾았습니다").arg(old);
             return true;
         };
         if (a.main == 0) {
@@ -290,7 +289,7 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         } else if (picked.size() == 1) {
             p.outcome = Proposal::Outcome::Found;
             p.newCode = picked.first();
-            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2로 골랐습니다").arg(codes.join(QStringLiteral(", ")), old);
+            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2에 따라 골랐습니다").arg(codes.join(QStringLiteral(", ")), old);
         } else if (codes.isEmpty()) {
             if (byOldCodeAlone())
                 continue;

@@ -78,13 +78,13 @@ const Case kCases[] = {
     // With the building file's old codes.
     {"lot number from the building file", "", "서울특별시 종로구 부암동 250", Outcome::Found, "03047"},
     {"lot in two ranges, old code picks one", "110-041", "서울 종로구 부암동 251", Outcome::Found,
-     "03048 후보 03047, 03048 가운데 구우편번호 110-041로 골랐습니다"},
+     "03048 후보 03047, 03048 가운데 구우편번호 110-041에 따라 골랐습니다"},
     {"road in two ranges, old code picks one", "100102", "서울특별시 중구 세종대로 60", Outcome::Found,
-     "04521 후보 04520, 04521 가운데 구우편번호 100-102로 골랐습니다"},
+     "04521 후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"},
     {"road in two ranges, old code leads to neither", "110-040", "서울특별시 중구 세종대로 60", Outcome::Several,
      "04520,04521"},
     {"address in no range, old code of one new code", "110041", "서울특별시 종로구 없는길 3", Outcome::Found,
-     "03048 주소로는 찾지 못해 구우편번호 110-041로 찾았습니다"},
+     "03048 주소로는 찾지 못해 구우편번호 110-041에 따라 찾았습니다"},
     {"address in no range, old code of two new codes", "110-040", "서울특별시 종로구 없는길 3", Outcome::NotFound,
      "없는길 3"},
     {"address without number, old code of one new code", "100-102", "서울특별시 중구 어딘가", Outcome::Found,
@@ -197,7 +197,7 @@ private slots:
         QVERIFY2(lines[6].startsWith("7\troad in two ranges\t100-101\t서울특별시 중구 세종대로 60 상세\t-\t우편번호 후보가 2개입니다: 04520, 04521"),
                  qPrintable(lines[6]));
         QCOMPARE(lines[20], QString("21\troad in two ranges, old code picks one\t100102\t서울특별시 중구 세종대로 60 상세\t04521"
-                                    "\t후보 04520, 04521 가운데 구우편번호 100-102로 골랐습니다"));
+                                    "\t후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"));
         QCOMPARE(lines.last(), QString("27 entries with an old or empty code: 19 found, 2 with several candidates, 6 not found"));
         QCOMPARE(Dump(book_), before);
 
