@@ -5,7 +5,8 @@
 // seven fields of every line with sqlite3 alone. Time and peak memory of each (through
 // /usr/bin/time, one process each); the directory's row count; FindByDong with an empty, a
 // one-syllable and a two-syllable keyword, and the search window from the click to the painted
-// grid for the same keywords; old codes to new on a 10,000-entry book. Generated files live in
+// grid for the same keywords; old codes to new on a 10,000-entry book of road-name addresses and
+// on one of lot-number addresses with their buildings' old codes. Generated files live in
 // a temporary folder only. Prints figures; asserts nothing.
 //
 //   bench_postal_country [BUILDINGS]   (default 6,400,000)
@@ -101,14 +102,19 @@ private:
     std::string text_;
 };
 
-struct Address {  // an address of the generated country, for the book of old codes
+struct Address {  // an address of the generated country, for the books of old codes
     std::string sido, gugun, road;
     int number;
+    std::string dong;
+    int lot;
+    std::string oldZip;
 };
 
 // The building files of every province (buildings in all), and the two range files, in folder.
 // Each road has a run of buildings, odd numbers on one side and even on the other, each side
-// with a code of its own; one building in ten has a name; one in fifty is underground.
+// with a code of its own; one building in ten has a name; one in fifty is underground. Lot
+// numbers run along the road from a random start in the road's 동. The old six-digit code is
+// one per side of four neighbouring roads of a 동.
 std::vector<Address> WriteCountry(const QString& folder, long buildings)
 {
     std::mt19937 rng(2015);
@@ -121,6 +127,7 @@ std::vector<Address> WriteCountry(const QString& folder, long buildings)
     char line[1024];
     long serial = 0;
     for (const Province& p : kProvinces) {
+        const int province = int(&p - kProvinces);
         Cp949File out(folder + "/building/" + QString::fromUtf8(p.name) + ".txt");
         out.Add(kBuildingHeader);
         const long count = buildings * p.share / 1000;
@@ -138,13 +145,16 @@ std::vector<Address> WriteCountry(const QString& folder, long buildings)
                     const int zip = b % 2 ? codeOdd : codeEven;
                     const bool under = rng() % 50 == 0;
                     const std::string name = rng() % 10 == 0 ? dong + std::to_string(b) + "빌딩" : std::string();
+                    char oldZip[16];
+                    std::snprintf(oldZip, sizeof oldZip, "%03d-%03d", 100 + province * 50 + d % 50,
+                                  d / 50 * 400 + r / 4 * 2 + b % 2);
                     std::snprintf(line, sizeof line,
-                                  "%05d|%s||%s||||%012ld|%s||%d|%d|0|%025ld||%s|1111010100|%s|||0|%d|01|0|%03d-%03d|001\r\n",
+                                  "%05d|%s||%s||||%012ld|%s||%d|%d|0|%025ld||%s|1111010100|%s|||0|%d|01|0|%s|001\r\n",
                                   zip, p.name, gugun.c_str(), serial / 50, road.c_str(), under ? 1 : 0, b, ++serial,
-                                  name.c_str(), dong.c_str(), firstLot + b, prefix * 10 % 1000, b % 1000);
+                                  name.c_str(), dong.c_str(), firstLot + b, oldZip);
                     out.Add(line);
                     if (!under && rng() % 640 == 0)
-                        sample.push_back({p.name, gugun, road, b});
+                        sample.push_back({p.name, gugun, road, b, dong, firstLot + b, oldZip});
                 }
                 for (int side = 0; side < 2; ++side) {
                     std::snprintf(line, sizeof line, "%05d|%s||%s||||%s||0|%d|0|%d|0|%d\r\n", side ? codeEven : codeOdd,
@@ -358,14 +368,29 @@ int main(int argc, char** argv)
         e.address1 = QString::fromStdString(a.sido + " " + a.gugun + " " + a.road + " " + std::to_string(a.number));
         book.push_back(e);
     }
-    std::vector<PostalCodeUpdate::Proposal> proposals;
-    const double proposeMs = ElapsedMs([&] { proposals = PostalCodeUpdate::Propose(book, target); });
-    int found = 0, several = 0;
-    for (const auto& p : proposals)
-        found += p.outcome == PostalCodeUpdate::Proposal::Outcome::Found,
+    const auto propose = [&](const char* what) {
+        std::vector<PostalCodeUpdate::Proposal> proposals;
+        const double proposeMs = ElapsedMs([&] { proposals = PostalCodeUpdate::Propose(book, target); });
+        int found = 0, several = 0, byOldCode = 0;
+        for (const auto& p : proposals) {
+            found += p.outcome == PostalCodeUpdate::Proposal::Outcome::Found;
             several += p.outcome == PostalCodeUpdate::Proposal::Outcome::Several;
-    std::printf("old codes to new, 10,000 entries: %.0f ms (%.3f ms an entry); %d found, %d several, %d not found\n",
-                proposeMs, proposeMs / 10000, found, several, int(proposals.size()) - found - several);
+            byOldCode += p.outcome == PostalCodeUpdate::Proposal::Outcome::Found && !p.why.isEmpty();
+        }
+        std::printf("old codes to new, 10,000 %s: %.0f ms (%.3f ms an entry); %d found (%d of them through the old"
+                    " code), %d several, %d not found\n",
+                    what, proposeMs, proposeMs / 10000, found, byOldCode, several, int(proposals.size()) - found - several);
+    };
+    propose("road-name entries with random old codes");
+
+    // The same by lot number: 동 and 지번, with each building's own old code.
+    rng.seed(8);
+    for (AddressEntry& e : book) {
+        const Address& a = sample[size_t(rng() % sample.size())];
+        e.zip = QString::fromStdString(a.oldZip);
+        e.address1 = QString::fromStdString(a.sido + " " + a.gugun + " " + a.dong + " " + std::to_string(a.lot));
+    }
+    propose("lot-number entries with their old codes");
     std::printf("peak memory of the benchmark: %ld kB\n", PeakRssKb());
     return 0;
 }

@@ -54,7 +54,7 @@ TPostalCodes::TPostalCodes(QWidget* owner, std::vector<PostalCodeUpdate::Proposa
         list->setItem(r, Address, Cell((p.entry.address1 + u' ' + p.entry.address2).trimmed()));
         if (p.outcome == Outcome::Found) {
             list->setItem(r, NewCode, Cell(p.newCode));
-            list->setItem(r, Result, Cell(QStringLiteral("찾음")));
+            list->setItem(r, Result, Cell(p.why.isEmpty() ? QStringLiteral("찾음") : QStringLiteral("찾음: ") + p.why));
             ++found;
         } else if (p.outcome == Outcome::Several) {
             // The user picks one of the candidates; nothing is ticked for them.

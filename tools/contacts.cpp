@@ -10,7 +10,8 @@
 //   contacts update-codes BOOK ZIPCODE_DB [--apply]
 //       for every entry whose postal code is six digits (old) or empty, the five-digit code
 //       found from its address through the directory ZIPCODE_DB; one line per entry, tab-
-//       separated: num, name, old code, address, new code or "-" and why none. With --apply the
+//       separated: num, name, old code, address, new code (and, when the old code decided it,
+//       how) or "-" and why none. With --apply the
 //       entries with exactly one code are changed (their zip only), in one transaction.
 //
 //   contacts sync BOOK URL --user NAME --password-file FILE [--address-book NAME] [--yes]
@@ -123,7 +124,8 @@ int RunUpdateCodes(QStringList args)
     int found = 0, several = 0, none = 0;
     for (const PostalCodeUpdate::Proposal& p : proposals) {
         const QString address = (p.entry.address1 + u' ' + p.entry.address2).trimmed();
-        const QString result = p.outcome == Outcome::Found ? p.newCode : QStringLiteral("-\t") + p.why;
+        const QString result = p.outcome == Outcome::Found ? (p.why.isEmpty() ? p.newCode : p.newCode + u'\t' + p.why)
+                                                            : QStringLiteral("-\t") + p.why;
         Print(stdout, QStringList{p.entry.num, p.entry.name, p.entry.zip, address, result}.join(u'\t'));
         if (p.outcome == Outcome::Found) {
             ++found;

@@ -44,7 +44,7 @@ public:
             disk_.close();
             disk_.setFileName(file.path);
             if (!disk_.open(QIODevice::ReadOnly))
-                throw EError("cannot read " + file.path + ": " + disk_.errorString());
+                throw EError(QStringLiteral("%1을(를) 읽을 수 없습니다: %2").arg(file.path, disk_.errorString()));
             return;
         }
         for (int pass = 0; pass < 2; ++pass) {
@@ -65,7 +65,7 @@ public:
             return zip_->Read(buffer, size);
         const qint64 n = disk_.read(buffer, size);
         if (n < 0)
-            throw EError("cannot read " + file_.path + ": " + disk_.errorString());
+            throw EError(QStringLiteral("%1을(를) 읽을 수 없습니다: %2").arg(file_.path, disk_.errorString()));
         return qsizetype(n);
     }
 
@@ -94,18 +94,19 @@ QByteArray HeaderBytes(const QByteArray& start, int& lines)
     return {};
 }
 
-// A message of the reader about a piece of the file, with its line numbers made the file's.
+// A message of the reader about a piece of the file, with its line numbers ("N번째 줄") made
+// the file's.
 QString ShiftLines(const QString& message, qint64 shift)
 {
     if (shift == 0)
         return message;
-    static const QRegularExpression line(QStringLiteral("line (\\d+)"));
+    static const QRegularExpression line(QStringLiteral("(\\d+)번째 줄"));
     QString out;
     qsizetype at = 0;
     for (auto it = line.globalMatch(message); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += message.mid(at, m.capturedStart() - at);
-        out += QStringLiteral("line ") + QString::number(m.captured(1).toLongLong() + shift);
+        out += QString::number(m.captured(1).toLongLong() + shift) + QStringLiteral("번째 줄");
         at = m.capturedEnd();
     }
     return out + message.mid(at);
@@ -139,6 +140,7 @@ public:
                   const std::function<void(int, const QString&)>& reject, const std::function<void(qint64)>& bytes)
     {
         qint64 newlines = 0;  // line ends of the file before the piece
+        const bool cp949 = reader_->IsCp949();  // as the first piece showed: later ones are not examined again
         for (bool first = true;; first = false) {
             // The reader counts the header put before a later piece as line 1.
             const qint64 shift = first ? 0 : newlines - 1;
@@ -146,7 +148,7 @@ public:
                 if (piece_.size() == header_.size())
                     return;
                 try {
-                    reader_ = std::make_unique<PostalSource::File>(piece_);
+                    reader_ = std::make_unique<PostalSource::File>(piece_, cp949);
                 } catch (const EError& e) {
                     throw EError(file_.Shown() + ": " + ShiftLines(e.Message(), shift));
                 }
@@ -175,7 +177,7 @@ private:
         qsizetype cut = atEnd_ ? carry_.size() : carry_.lastIndexOf('\n') + 1;
         if (cut <= 0) {
             if (carry_.size() >= kLongestLine)
-                throw EError(file_.Shown() + ": a line longer than 64 MB: not a directory file");
+                throw EError(file_.Shown() + QStringLiteral(": 64 MB보다 긴 줄이 있어 우편번호 자료 파일이 아닙니다"));
             cut = carry_.size();
         }
         piece_.append(carry_.constData(), cut);
@@ -192,7 +194,8 @@ private:
     qint64 done_ = 0;
 };
 
-// Writes rows into the empty file at path, one bound INSERT each, in one transaction.
+// Writes rows into the empty file at path, one bound INSERT each, in one transaction; and the
+// pairs of old and new codes, into a table of their own made at the first pair.
 class DirectoryWriter {
 public:
     explicit DirectoryWriter(const QString& path) try : db_(path, TSQLiteDatabase::OpenMode::ExistingOnly) {
@@ -220,11 +223,27 @@ public:
     }
     qint64 Written() const { return written_; }
 
+    void AddOldCode(const QString& oldZip, const QString& zipcode)
+    {
+        try {
+            if (!insertOld_) {
+                db_.Execute(QString::fromLatin1(Schema::kZipcodeOld));
+                insertOld_.emplace(db_, QStringLiteral("INSERT INTO zipcode_old (old, zipcode) VALUES (?, ?)"));
+            }
+            pair_[0] = oldZip, pair_[1] = zipcode;
+            insertOld_->Execute(pair_);
+        } catch (const EError& e) {
+            throw Failed(e);
+        }
+    }
+
     // Commits the rows, records where they came from, indexes, and checks the whole file.
     void Finish(const Provenance& source, int& provinces, int& codes)
     {
         try {
             insert_.reset();
+            const bool oldCodes = insertOld_.has_value();
+            insertOld_.reset();
             db_.Execute(QString::fromLatin1(Schema::kZipcodeSource));
             db_.Execute(QStringLiteral("INSERT INTO zipcode_source (kind, files, data_date, loaded_at, row_count)"
                                        " VALUES (?, ?, ?, ?, ?)"),
@@ -232,13 +251,15 @@ public:
                          QVariant(qlonglong(written_))});
             db_.Execute(QStringLiteral("COMMIT"));
             db_.Execute(QString::fromLatin1(Schema::kZipcodeIndex));
+            if (oldCodes)
+                db_.Execute(QString::fromLatin1(Schema::kZipcodeOldIndex));
             const QString fault = db_.QuickCheck();
             if (!fault.isEmpty())
-                throw EError("the new directory failed its check: " + fault);
+                throw EError(QStringLiteral("새 우편번호 자료가 검사를 통과하지 못했습니다: ") + fault);
             const TSQLiteTable counts = db_.Query(QStringLiteral(
                 "SELECT count(*), count(DISTINCT sido), count(DISTINCT zipcode) FROM zipcode"));
             if (counts.Text(0, 0).toLongLong() != written_)
-                throw EError(QString("the new directory holds %1 rows instead of %2").arg(counts.Text(0, 0)).arg(written_));
+                throw EError(QStringLiteral("새 우편번호 자료에 %1행을 썼는데 %2행이 있습니다").arg(written_).arg(counts.Text(0, 0)));
             provinces = counts.Text(0, 1).toInt();
             codes = counts.Text(0, 2).toInt();
             db_.Close();
@@ -250,12 +271,14 @@ public:
 private:
     static EError Failed(const EError& e)
     {
-        return EError("cannot write the directory: " + QString(e.Message()).replace(u'\r', u' '));
+        return EError(QStringLiteral("우편번호 자료를 쓸 수 없습니다: ") + QString(e.Message()).replace(u'\r', u' '));
     }
 
     TSQLiteDatabase db_;
     std::optional<TSQLiteStatement> insert_;
+    std::optional<TSQLiteStatement> insertOld_;
     QVariantList values_ = QVariantList(7);
+    QVariantList pair_ = QVariantList(2);
     qint64 written_ = 0;
 };
 
@@ -304,7 +327,7 @@ std::vector<SourceFile> FilesOf(const QStringList& sources, const std::function<
                     skipped(dir.filePath(entry.fileName()));
             }
             if (qsizetype(files.size()) == before)
-                throw EError("the folder " + source + " holds no .txt, .csv or .tsv file");
+                throw EError(QStringLiteral("폴더 %1에 우편번호 자료 파일(.txt, .csv, .tsv)이 없습니다").arg(source));
         } else if (info.isFile() && IsArchive(source)) {
             const qsizetype before = qsizetype(files.size());
             for (const ArchiveEntry& e : Archive::List(source)) {
@@ -362,9 +385,11 @@ Report Import(const std::vector<SourceFile>& files, const QString& target, const
     }
 
     FileReplacement::RemoveLeftovers(target);
-    FileReplacement replacement(target, QString());
+    // An error of the file work carries its own detail after this Korean start.
+    FileReplacement replacement(target, QStringLiteral("우편번호 자료 파일을 바꾸지 못했습니다: "));
     DirectoryWriter writer(replacement.Path());
-    BuildingRuns runs([&](const PostalSource::Row& row) { writer.Add(row); });
+    BuildingRuns runs([&](const PostalSource::Row& row) { writer.Add(row); },
+                      [&](const QString& oldZip, const QString& zipcode) { writer.AddOldCode(oldZip, zipcode); });
     qint64 bytesBefore = 0;
     for (const SourceFile& f : files) {
         PieceReader reader(blocks, f);
@@ -415,7 +440,7 @@ Report Import(const std::vector<SourceFile>& files, const QString& target, const
     }
     CheckCancel(options);
     if (writer.Written() == 0)
-        throw NothingImported(QStringLiteral("no row could be imported"));
+        throw NothingImported(QStringLiteral("읽을 수 있는 행이 하나도 없습니다"));
 
     Provenance& source = report.provenance;
     source.kind = options.sample ? Provenance::Kind::Sample : Provenance::Kind::KoreaPost;

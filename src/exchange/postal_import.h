@@ -5,7 +5,8 @@
 // The files are read in blocks, never whole: memory stays bounded whatever their size. The new
 // directory is built in a temporary file beside the target, checked, and only then put in the
 // target's place whole (FileReplacement); cancelling or any failure leaves the target as it was,
-// byte for byte. The new file records where its rows came from in the table zipcode_source.
+// byte for byte. The new file records where its rows came from in the table zipcode_source,
+// and the old six-digit codes that the building file pairs with new ones in zipcode_old.
 #include "store/errors.h"
 #include "formats/korea_post.h"
 #include "store/zipcode_directory.h"

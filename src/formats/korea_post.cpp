@@ -96,6 +96,24 @@ void RoadDong(Fields& f, Row& row)
 
 const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
                                     DistrictBldgName};
+// The old code as written in the file, NNNNNN or NNN-NNN, as a number; -1 for anything else.
+int OldZipOf(QStringView text)
+{
+    const bool hyphen = text.size() == 7 && text[3] == u'-';
+    if (text.size() != (hyphen ? 7 : 6))
+        return -1;
+    int value = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (hyphen && i == 3)
+            continue;
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 void BuildBuilding(Fields& f, Row& row)
 {
     RoadDong(f, row);
@@ -103,12 +121,31 @@ void BuildBuilding(Fields& f, Row& row)
     row.bldg = f.Value(DistrictBldgName);
     const QString range = NumberRange(f.Number(BldgMain), f.Number(BldgSub), 0, 0);
     row.bunji = underground && !range.isEmpty() ? QStringLiteral("지하 ") + range : range;
+
+    // The same building by its lot number, where the file has the columns, named as the lot-number
+    // range file names it: in a 읍/면 the 읍/면 and its 리; in a city the 법정동.
+    Lot& lot = row.lot;
+    const QString eupMyeon = f.Value(EupMyeon);
+    const QString legalDong = f.Value(LegalDong);
+    lot.ri = f.Value(Ri);
+    if (eupMyeon.isEmpty()) {
+        lot.dong = legalDong;
+    } else {
+        lot.dong = eupMyeon;
+        if (lot.ri.isEmpty() && legalDong != eupMyeon)  // the 리 given as the 법정동, "[읍면 ]리"
+            lot.ri = legalDong.startsWith(eupMyeon + u' ') ? legalDong.mid(eupMyeon.size() + 1) : legalDong;
+    }
+    lot.mountain = f.Has(Mountain) && f.Flag(Mountain);
+    lot.main = f.Has(LotMain) ? f.Number(LotMain) : 0;
+    lot.sub = f.Has(LotSub) ? f.Number(LotSub) : 0;
+    lot.oldZip = OldZipOf(f.View(OldZip));
 }
 
 const Meaning kRoadRangeColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgFirstMain,
                                      BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind};
 void BuildRoadRange(Fields& f, Row& row)
 {
+    row.lot = {};
     RoadDong(f, row);
     const bool underground = f.Flag(Underground);
     row.bldg.clear();
@@ -116,7 +153,7 @@ void BuildRoadRange(Fields& f, Row& row)
                                 f.Number(BldgLastSub));
     const QStringView kind = f.View(RangeKind);
     if (kind.size() > 1 || (kind.size() == 1 && (kind[0] < u'0' || kind[0] > u'3')))
-        f.Fail(QString("%1 \"%2\" is not 0, 1, 2 or 3").arg(f.Name(RangeKind), kind));
+        f.Fail(QStringLiteral("%1 \"%2\": 0, 1, 2, 3 가운데 하나여야 합니다").arg(f.Name(RangeKind), kind));
     else if (range.contains(QChar(0x223C)) && kind == u"1")
         range += QStringLiteral(" (홀수)");
     else if (range.contains(QChar(0x223C)) && kind == u"2")
@@ -128,6 +165,7 @@ const Meaning kLotRangeColumns[] = {Zip, Province, District, EupMyeonDong, Ri, M
                                     LotFirstMain, LotFirstSub, LotLastMain, LotLastSub};
 void BuildLotRange(Fields& f, Row& row)
 {
+    row.lot = {};
     row.dong = f.Value(EupMyeonDong);
     row.ri = f.Value(Ri);
     row.bldg.clear();
@@ -141,6 +179,7 @@ void BuildLotRange(Fields& f, Row& row)
 const Meaning kSixDigitColumns[] = {Zip, Province, District, EupMyeonDong, Bunji};
 void BuildSixDigit(Fields& f, Row& row)
 {
+    row.lot = {};
     row.dong = f.Value(EupMyeonDong);
     row.ri = f.Value(Ri);
     row.bldg = f.Value(Bldg);
@@ -175,6 +214,17 @@ const LayoutColumns kLayouts[] = {
     {Layout::LotRange, List(kLotRangeColumns), BuildLotRange},
     {Layout::SixDigit, List(kSixDigitColumns), BuildSixDigit},
 };
+
+// A quoting fault of a line, in Korean.
+QString QuoteFaultText(Delimited::Fault fault)
+{
+    switch (fault) {
+    case Delimited::Fault::None: return {};
+    case Delimited::Fault::UnclosedQuote: return QStringLiteral("따옴표가 닫히지 않았습니다");
+    case Delimited::Fault::TextAfterQuote: return QStringLiteral("닫는 따옴표 뒤에 글자가 있습니다");
+    }
+    return {};
+}
 
 int LineAt(QByteArrayView data, qsizetype offset)
 {
@@ -221,7 +271,7 @@ Header ReadHeader(const QString& line, QChar sep)
     Delimited::Reader reader(line, Delimited::Dialect::Strict(sep));
     reader.Next();
     if (reader.Error() != Delimited::Fault::None) {
-        h.error = QString("the header line: ") + Delimited::FaultText(reader.Error());
+        h.error = QStringLiteral("머리글 줄: ") + QuoteFaultText(reader.Error());
         return h;
     }
     for (const QStringView f : reader.Fields())
@@ -235,7 +285,7 @@ Header ReadHeader(const QString& line, QChar sep)
             continue;
         }
         if (h.index[m] >= 0 && h.error.isEmpty())
-            h.error = QString("the header line names the column %1 twice").arg(name);
+            h.error = QStringLiteral("머리글 줄에 %1 열이 두 번 있습니다").arg(name);
         h.index[m] = i;
     }
     return h;
@@ -292,6 +342,17 @@ QString LayoutName(Layout layout)
     return {};
 }
 
+QString LayoutNameKorean(Layout layout)
+{
+    switch (layout) {
+    case Layout::Building: return QStringLiteral("지역별 주소 DB(건물)");
+    case Layout::RoadRange: return QStringLiteral("도로명주소 범위");
+    case Layout::LotRange: return QStringLiteral("지번주소 범위");
+    case Layout::SixDigit: return QStringLiteral("옛 여섯 자리 우편번호");
+    }
+    return {};
+}
+
 Meaning MeaningOf(const QString& headerName)
 {
     const QString n = Normalised(headerName);
@@ -316,20 +377,25 @@ QString NumberRange(int firstMain, int firstSub, int lastMain, int lastSub)
     return first + QChar(0x223C) + LotNumber(lastMain, lastSub);
 }
 
-File::File(QByteArrayView data) : data_(data)
+File::File(QByteArrayView data, bool knownCp949) : data_(data)
 {
     index_.fill(-1);
-    const Text::Detection detected = Text::DetectEncoding(data_);
+    Text::Detection detected;
+    if (knownCp949)
+        detected.encoding = Text::Encoding::Cp949;
+    else
+        detected = Text::DetectEncoding(data_);
     if (detected.encoding == Text::Encoding::Utf16LE || detected.encoding == Text::Encoding::Utf16BE)
-        throw EError("the file is UTF-16; save it as UTF-8 or CP949");
+        throw EError(QStringLiteral("파일이 UTF-16입니다. UTF-8이나 CP949로 저장해 주세요"));
     data_ = data_.sliced(detected.bom);
     if (!detected.encoding) {
         if (detected.bom > 0)
-            throw EError(QString("line %1: not valid UTF-8, although the file starts with a UTF-8 BOM")
+            throw EError(QStringLiteral("%1번째 줄: 파일이 UTF-8 BOM으로 시작하지만 올바른 UTF-8이 아닙니다")
                              .arg(LineAt(data_, detected.utf8FaultAt)));
         if (detected.cp949FaultAt == 0 && !LegacyDecoder("CP949").Valid())
-            throw EError("cannot decode CP949 (iconv has no CP949 converter)");
-        throw EError(QString("neither valid UTF-8 (first fault on line %1) nor valid CP949 (first fault on line %2)")
+            throw EError(QStringLiteral("CP949를 읽을 수 없습니다(iconv에 CP949 변환기가 없습니다)"));
+        throw EError(QStringLiteral("올바른 UTF-8도(%1번째 줄에서 처음 어긋납니다) 올바른 CP949도(%2번째 줄에서 처음 "
+                                    "어긋납니다) 아닙니다")
                          .arg(LineAt(data_, detected.utf8FaultAt))
                          .arg(LineAt(data_, detected.cp949FaultAt)));
     }
@@ -342,7 +408,7 @@ File::File(QByteArrayView data) : data_(data)
     QString header;
     while (from < data_.size()) {
         const qsizetype end = LineEnd(data_, from);
-        header = LineText(from, end);
+        header = LineText(from, end).value_or(QString());
         from = end + 1;
         if (!IsBlank(header))
             break;
@@ -350,7 +416,7 @@ File::File(QByteArrayView data) : data_(data)
         ++headerLine_;
     }
     if (header.isEmpty())
-        throw EError("the file is empty");
+        throw EError(QStringLiteral("파일이 비어 있습니다"));
     headerEnd_ = from;
 
     // Each separator, each layout in turn; the first complete match wins. Otherwise the reading
@@ -384,21 +450,21 @@ File::File(QByteArrayView data) : data_(data)
     }
     const QString why = !best->error.isEmpty()
                             ? best->error
-                            : QString("the header line does not name the columns %1 (closest layout: %2)")
-                                  .arg(bestMissing.join(", "), LayoutName(bestLayout));
-    throw EError(QString("line %1: %2").arg(headerLine_).arg(why));
+                            : QStringLiteral("머리글 줄에 %1 열이 없습니다(가장 가까운 형식: %2)")
+                                  .arg(bestMissing.join(", "), LayoutNameKorean(bestLayout));
+    throw EError(QStringLiteral("%1번째 줄: %2").arg(headerLine_).arg(why));
 }
 
 File::~File() = default;
 
-QString File::LineText(qsizetype from, qsizetype to) const
+std::optional<QString> File::LineText(qsizetype from, qsizetype to) const
 {
     if (to > from && data_[to - 1] == '\r')
         --to;
     const QByteArrayView bytes = data_.sliced(from, to - from);
     if (!cp949_)
         return QString::fromUtf8(bytes);
-    return cp949_->Decode(bytes).value_or(QString());  // the whole file was found to be CP949
+    return cp949_->Decode(bytes);
 }
 
 QStringView Fields::View(Meaning m) const
@@ -419,7 +485,7 @@ int Fields::Number(Meaning m)
     const QStringView text = View(m);
     const std::optional<int> n = NumberIn(text);
     if (!n)
-        Fail(QString("%1 \"%2\" is not a number").arg(Name(m), text));
+        Fail(QStringLiteral("%1 \"%2\": 숫자가 아닙니다").arg(Name(m), text));
     return n.value_or(0);
 }
 
@@ -430,7 +496,7 @@ bool Fields::Flag(Meaning m)
         return false;
     if (text == u"1")
         return true;
-    Fail(QString("%1 \"%2\" is neither 0 nor 1").arg(Name(m), text));
+    Fail(QStringLiteral("%1 \"%2\": 0이나 1이어야 합니다").arg(Name(m), text));
     return false;
 }
 
@@ -442,15 +508,15 @@ QString ZipcodeOf(Fields& f, Layout layout)
 {
     QString zip = f.Value(Zip);
     if (zip.isEmpty()) {
-        f.Fail("empty zipcode");
+        f.Fail(QStringLiteral("우편번호가 비어 있습니다"));
     } else if (layout != Layout::SixDigit) {
         if (zip.size() != 5 || !AllDigits(zip, 0, 5))
-            f.Fail(QString("malformed zipcode \"%1\" (expected five digits)").arg(zip));
+            f.Fail(QStringLiteral("우편번호 \"%1\": 다섯 자리 숫자여야 합니다").arg(zip));
     } else if (zip.size() == 7 && AllDigits(zip, 0, 3) && zip[3] == u'-' && AllDigits(zip, 4, 3)) {
     } else if (zip.size() == 6 && AllDigits(zip, 0, 6)) {
         zip.insert(3, u'-');
     } else if (!(zip.size() == 5 && AllDigits(zip, 0, 5))) {
-        f.Fail(QString("malformed zipcode \"%1\" (expected NNNNN or NNN-NNN)").arg(zip));
+        f.Fail(QStringLiteral("우편번호 \"%1\": NNNNN이나 NNN-NNN 꼴이어야 합니다").arg(zip));
     }
     return zip;
 }
@@ -466,16 +532,22 @@ int File::ReadRows(const std::function<void(const Row&)>& accept,
     Row row;
     for (qsizetype from = headerEnd_; from < data_.size();) {
         const qsizetype end = LineEnd(data_, from);
-        const QString text = LineText(from, end);
+        const std::optional<QString> decoded = LineText(from, end);
         from = end + 1;
         ++line;
+        if (!decoded) {
+            ++read;
+            reject(line, QStringLiteral("CP949로 읽을 수 없는 바이트가 있습니다"));
+            continue;
+        }
+        const QString& text = *decoded;
         if (IsBlank(text))
             continue;
         ++read;
         Delimited::Reader reader(text, Delimited::Dialect::Strict(separator_));
         reader.Next();
         if (reader.Error() != Delimited::Fault::None) {
-            reject(line, Delimited::FaultText(reader.Error()));
+            reject(line, QuoteFaultText(reader.Error()));
             continue;
         }
         const std::vector<QStringView>& fields = reader.Fields();
@@ -483,7 +555,7 @@ int File::ReadRows(const std::function<void(const Row&)>& accept,
         for (size_t f = size_t(fieldCount_); f < fields.size(); ++f)
             extraText = extraText || !fields[f].trimmed().isEmpty();
         if (qsizetype(fields.size()) < fieldCount_ || extraText) {
-            reject(line, QString("wrong field count (expected %1, found %2)").arg(fieldCount_).arg(fields.size()));
+            reject(line, QStringLiteral("칸 수가 맞지 않습니다(%1칸이어야 하는데 %2칸입니다)").arg(fieldCount_).arg(fields.size()));
             continue;
         }
         Fields f(fields, index_, names_);

@@ -17,17 +17,29 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PostalSource {
 
-// One row of the directory, as the zipcode table holds it.
+// A building's lot-number address, as the full building file gives it beside the road address.
+struct Lot {
+    QString dong, ri;       // 법정동 (the 읍/면 when the file names none), 리
+    bool mountain = false;  // 산
+    int main = 0, sub = 0;  // main 0: the file gives no lot number
+    int oldZip = -1;        // the six-digit code before August 2015 as a number (135080); -1 when unknown
+};
+
+// One row of the directory, as the zipcode table holds it. lot is filled for the full building
+// file only.
 struct Row {
     QString zipcode, sido, gugun, dong, ri, bldg, bunji;
+    Lot lot;
 };
 
 enum class Layout { Building, RoadRange, LotRange, SixDigit };
-QString LayoutName(Layout layout);  // "road-name range" ...
+QString LayoutName(Layout layout);        // "road-name range" ..., for the command's log
+QString LayoutNameKorean(Layout layout);  // "도로명주소 범위" ..., for messages
 
 // What a column holds, whatever its header calls it.
 enum Meaning {
@@ -69,28 +81,34 @@ private:
 };
 
 // One directory file held in memory by the caller for as long as this object lives.
-// The constructor reads the encoding and the header; it throws EError with the reason
-// (and the line) when the file cannot be read as a directory file at all.
+// The constructor reads the encoding and the header; it throws EError with the reason in
+// Korean ("N번째 줄: ..." where a line is at fault) when the file cannot be read as a
+// directory file at all.
+//
+// A later piece of a large file, read with its header line before it, may be given as CP949 when
+// the first piece was found to be CP949: it is then not examined as a whole again (that would
+// decode every byte twice), and a line that is not valid CP949 is rejected on its own.
 class File {
 public:
-    explicit File(QByteArrayView data);
+    explicit File(QByteArrayView data, bool knownCp949 = false);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
     QString Encoding() const { return encoding_; }  // "UTF-8", "UTF-8 with BOM", "CP949"
+    bool IsCp949() const { return cp949_ != nullptr; }
     QChar Separator() const { return separator_; }
     Layout FileLayout() const { return layout_; }
     QStringList IgnoredColumns() const { return ignored_; }  // header names of no known meaning
 
     // Reads every data line after the header: each row that can be read goes to `accept`, as
     // the seven directory values; each that cannot goes to `reject` with its line number and
-    // the reason. Blank lines are not rows. Returns the number of rows read.
+    // the reason, in Korean. Blank lines are not rows. Returns the number of rows read.
     int ReadRows(const std::function<void(const Row&)>& accept,
                  const std::function<void(int line, const QString& reason)>& reject) const;
 
 private:
-    QString LineText(qsizetype from, qsizetype to) const;
+    std::optional<QString> LineText(qsizetype from, qsizetype to) const;  // none: not valid CP949
 
     QByteArrayView data_;
     qsizetype headerEnd_ = 0;  // offset just past the header line

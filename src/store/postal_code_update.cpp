@@ -70,12 +70,53 @@ Number NumberOf(QStringView text)
     return n;
 }
 
+// A row's number text ("[지하 |산 ]12[-3][∼45[-6]][ (홀수)|(짝수)]") read once.
+struct Range {
+    bool underground = false, mountain = false;
+    int parity = -1;  // 1 odd numbers only, 0 even only, -1 both
+    Number first, last;
+    bool valid = false;
+
+    explicit Range(QStringView text)
+    {
+        underground = text.startsWith(u"지하 ");
+        mountain = text.startsWith(u"산 ");
+        if (underground || mountain)
+            text = text.sliced(text.indexOf(u' ') + 1);
+        if (text.endsWith(u" (홀수)"))
+            parity = 1, text.chop(5);
+        else if (text.endsWith(u" (짝수)"))
+            parity = 0, text.chop(5);
+        if (text.isEmpty())
+            return;
+        const qsizetype tilde = text.indexOf(kTilde);
+        first = NumberOf(tilde < 0 ? text : text.first(tilde));
+        last = tilde < 0 ? first : NumberOf(text.sliced(tilde + 1));
+        valid = true;
+    }
+    bool Holds(bool under, bool mount, int main, int sub) const
+    {
+        const Number n{main, sub};
+        return valid && under == underground && mount == mountain && !(n < first) && !(last < n) &&
+               (parity < 0 || main % 2 == parity);
+    }
+};
+
 struct Candidate {
-    QString zipcode, sido, gugun, bunji;
+    QString zipcode, provinceKey, gugun;
+    Range range;
     bool road;
 };
 
 }  // namespace
+
+QString OldCode(const QString& zip)
+{
+    const QString z = zip.trimmed();
+    static const QRegularExpression six(QStringLiteral("^(\\d{3})-?(\\d{3})$"));
+    const QRegularExpressionMatch m = six.match(z);
+    return m.hasMatch() ? m.captured(1) + u'-' + m.captured(2) : QString();
+}
 
 bool WantsNewCode(const QString& zip)
 {
@@ -137,27 +178,7 @@ ParsedAddress Parse(const QString& address)
 
 bool InRange(const QString& bunji, bool underground, bool mountain, int main, int sub)
 {
-    QStringView text(bunji);
-    const bool rowUnder = text.startsWith(u"지하 ");
-    const bool rowMountain = text.startsWith(u"산 ");
-    if (rowUnder != underground || rowMountain != mountain)
-        return false;
-    if (rowUnder || rowMountain)
-        text = text.sliced(text.indexOf(u' ') + 1);
-    int parity = -1;
-    if (text.endsWith(u" (홀수)"))
-        parity = 1, text.chop(5);
-    else if (text.endsWith(u" (짝수)"))
-        parity = 0, text.chop(5);
-    if (text.isEmpty())
-        return false;
-    const qsizetype tilde = text.indexOf(kTilde);
-    const Number first = NumberOf(tilde < 0 ? text : text.first(tilde));
-    const Number last = tilde < 0 ? first : NumberOf(text.sliced(tilde + 1));
-    const Number n{main, sub};
-    if (n < first || last < n)
-        return false;
-    return parity < 0 || main % 2 == parity;
+    return Range(bunji).Holds(underground, mountain, main, sub);
 }
 
 std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QString& zipcodeDb)
@@ -165,6 +186,7 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     std::vector<Proposal> proposals;
     std::vector<ParsedAddress> parsed;
     QSet<QString> names;
+    QSet<QString> oldCodes;
     for (const AddressEntry& e : entries) {
         if (!WantsNewCode(e.zip))
             continue;
@@ -172,6 +194,8 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         parsed.push_back(Parse(e.address1 + u' ' + e.address2));
         if (parsed.back().main > 0)
             names.insert(parsed.back().name);
+        if (!OldCode(e.zip).isEmpty())
+            oldCodes.insert(OldCode(e.zip));
     }
     if (proposals.empty())
         return proposals;
@@ -179,9 +203,25 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
     // The directory once, keeping only the rows of the roads and places the addresses name.
     if (!QFileInfo(zipcodeDb).isFile())
         throw EError(QStringLiteral("우편번호 자료 %1이(가) 없습니다").arg(zipcodeDb));
-    QHash<QString, std::vector<Candidate>> rowsByName;
+    // The rows of each road or place the addresses name; indexes into them by name, and by name
+    // and each word of the district ("수원시 영통구" under both), as most addresses name theirs.
+    std::vector<Candidate> candidates;
+    QHash<QString, std::vector<qsizetype>> byName, byNameInDistrict;
+    const QChar unit(0x1F);
+    QHash<QString, QStringList> newCodesOfOld;  // the new codes of the buildings that had the old one
     {
         TSQLiteDatabase db(zipcodeDb, TSQLiteDatabase::OpenMode::ExistingOnly);
+        // The old codes that the building file paired with new ones, when the directory has them.
+        if (!oldCodes.isEmpty() &&
+            db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_old'"))
+                    .RowCount() > 0) {
+            // The table is small (a row per pair of codes): read once, whatever the number of entries.
+            const TSQLiteTable pairs =
+                db.Query(QStringLiteral("SELECT DISTINCT old, zipcode FROM zipcode_old ORDER BY old, zipcode"));
+            for (int r = 0; r < pairs.RowCount(); ++r)
+                if (const QString old = pairs.Text(r, 0); oldCodes.contains(old))
+                    newCodesOfOld[old] << pairs.Text(r, 1);
+        }
         const TSQLiteTable rows = db.Query(QStringLiteral("select zipcode, sido, gugun, dong, ri, bunji from zipcode"));
         for (int r = 0; r < rows.RowCount(); ++r) {
             const QString ri = rows.Text(r, 4);
@@ -189,38 +229,70 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
             const QString key = !ri.isEmpty() ? ri : dong.section(u' ', -1);
             if (!names.contains(key))
                 continue;
-            const QString bunji = rows.Text(r, 5);
             // A road row's dong ends in the road; a lot row's in its 동 (its 리 in ri).
             const bool road = EndsWithAny(key, u"로길") && ri.isEmpty();
-            rowsByName[key].push_back({rows.Text(r, 0), rows.Text(r, 1), rows.Text(r, 2), bunji, road});
+            const QString gugun = rows.Text(r, 2);
+            byName[key].push_back(qsizetype(candidates.size()));
+            for (const QString& word : gugun.split(u' ', Qt::SkipEmptyParts))
+                byNameInDistrict[key + unit + word].push_back(qsizetype(candidates.size()));
+            candidates.push_back({rows.Text(r, 0), ProvinceKey(rows.Text(r, 1)), gugun, Range(rows.Text(r, 5)), road});
         }
     }
 
     for (size_t i = 0; i < proposals.size(); ++i) {
         Proposal& p = proposals[i];
         const ParsedAddress& a = parsed[i];
+        const QString old = OldCode(p.entry.zip);
+        const QStringList fromOld = newCodesOfOld.value(old);
+        // The address gives nothing: the old code stands for the building when it had one new code.
+        const auto byOldCodeAlone = [&] {
+            if (fromOld.size() != 1)
+                return false;
+            p.outcome = Proposal::Outcome::Found;
+            p.newCode = fromOld.first();
+            p.why = QStringLiteral("주소로는 찾지 못해 구우편번호 %1에 따라 찾았습니다").arg(old);
+            return true;
+        };
         if (a.main == 0) {
+            if (byOldCodeAlone())
+                continue;
             p.why = a.name.isEmpty() ? QStringLiteral("주소에서 도로명이나 동 이름을 찾지 못했습니다")
                                      : QStringLiteral("주소에 건물번호나 번지가 없습니다");
             continue;
         }
         QStringList codes;
-        for (const Candidate& c : rowsByName.value(a.name)) {
+        const QString provinceKey = a.province.isEmpty() ? QString() : ProvinceKey(a.province);
+        const QHash<QString, std::vector<qsizetype>>& index = a.district.isEmpty() ? byName : byNameInDistrict;
+        const auto found = index.constFind(a.district.isEmpty() ? a.name
+                                                                : a.name + unit + a.district.section(u' ', -1));
+        const std::vector<qsizetype> none;
+        for (const qsizetype at : found == index.cend() ? none : *found) {
+            const Candidate& c = candidates[size_t(at)];
             if (c.road != a.road)
                 continue;
-            if (!a.province.isEmpty() && ProvinceKey(c.sido) != ProvinceKey(a.province))
+            if (!provinceKey.isEmpty() && c.provinceKey != provinceKey)
                 continue;
-            if (!a.district.isEmpty() && !c.gugun.contains(a.district.section(u' ', -1)))
-                continue;
-            if (!InRange(c.bunji, a.underground, a.mountain, a.main, a.sub))
+            if (!c.range.Holds(a.underground, a.mountain, a.main, a.sub))
                 continue;
             if (!codes.contains(c.zipcode))
                 codes << c.zipcode;
         }
+        // Between candidates, the old code decides when the buildings that had it got only one of them.
+        QStringList picked;
+        if (codes.size() > 1)
+            for (const QString& code : codes)
+                if (fromOld.contains(code))
+                    picked << code;
         if (codes.size() == 1) {
             p.outcome = Proposal::Outcome::Found;
             p.newCode = codes.first();
+        } else if (picked.size() == 1) {
+            p.outcome = Proposal::Outcome::Found;
+            p.newCode = picked.first();
+            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2에 따라 골랐습니다").arg(codes.join(QStringLiteral(", ")), old);
         } else if (codes.isEmpty()) {
+            if (byOldCodeAlone())
+                continue;
             p.why = QStringLiteral("%1 %2%3에 맞는 우편번호가 자료에 없습니다")
                         .arg(a.name, a.underground ? QStringLiteral("지하 ") : a.mountain ? QStringLiteral("산 ") : QString(),
                              a.sub ? QStringLiteral("%1-%2").arg(a.main).arg(a.sub) : QString::number(a.main));

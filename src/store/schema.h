@@ -21,11 +21,17 @@ inline constexpr const char* kZipcodeIndex = "CREATE INDEX zipcode_zipcode ON zi
 // Where the directory's rows came from: one row written when the directory is built.
 inline constexpr const char* kZipcodeSource =
     "CREATE TABLE zipcode_source (kind TEXT, files TEXT, data_date TEXT, loaded_at TEXT, row_count INTEGER)";
+// The old six-digit codes (before August 2015) beside the new codes of the same buildings, as
+// Korea Post's building file pairs them: one row per distinct pair. Only the update of old
+// codes reads it.
+inline constexpr const char* kZipcodeOld = "CREATE TABLE zipcode_old (old TEXT, zipcode TEXT)";
+inline constexpr const char* kZipcodeOldIndex = "CREATE INDEX zipcode_old_old ON zipcode_old (old)";
 // The tables a postal code directory may hold.
 inline bool IsZipcodeTable(const QString& name)
 {
     return name.compare(QLatin1String("zipcode"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("zipcode_source"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("zipcode_old"), Qt::CaseInsensitive) == 0 ||
            name.startsWith(QLatin1String("sqlite_"));
 }
 

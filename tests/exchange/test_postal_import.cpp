@@ -8,11 +8,13 @@
 
 #include "store/paths.h"
 #include "exchange/postal_import.h"
+#include "store/postal_code_update.h"
 #include "store/zipcode_directory.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
 #include <sqlite3.h>
 
 using namespace testsupport;
@@ -28,14 +30,25 @@ const QString kBuildingHeader =
     "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
     "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\r\n";
 
-QString Building(const QString& zip, const QString& road, int main, int sub, bool under, const QString& name)
+// A building's lot number as the building file gives it: 동, 리, 산, main and sub-number.
+struct LotOf {
+    QString dong = "청운동", ri;
+    bool mountain = false;
+    int main = 1, sub = 0;
+};
+
+QString Building(const QString& zip, const QString& road, int main, int sub, bool under, const QString& name,
+                 const LotOf& lot = {}, const QString& old = "110-030", const QString& gugun = "종로구")
 {
-    return QString("%1|서울특별시|Seoul|종로구|Jongno-gu|||111103100012|%2||%3|%4|%5|1111010100100010000000001||%6|"
-                   "1111010100|청운동||청운효자동|0|1|01|0|110-030|001\r\n")
-        .arg(zip, road, under ? "1" : "0")
+    return QString("%1|서울특별시|Seoul|%2|Jongno-gu|||111103100012|%3||%4|%5|%6|1111010100100010000000001||%7|"
+                   "1111010100|%8|%9||%10|%11|01|%12|%13|001\r\n")
+        .arg(zip, gugun, road, under ? "1" : "0")
         .arg(main)
         .arg(sub)
-        .arg(name);
+        .arg(name, lot.dong, lot.ri, lot.mountain ? "1" : "0")
+        .arg(lot.main)
+        .arg(lot.sub)
+        .arg(old);
 }
 
 Rows Select(const QString& path, const char* sql)
@@ -177,6 +190,32 @@ private slots:
         QCOMPARE(Select(target, "SELECT count(DISTINCT dong) FROM zipcode"), (Rows{{QString::number(rows)}}));
     }
 
+    // A large CP949 file is examined as a whole once, in its first piece: bytes that are not CP949
+    // further on reject their line alone, with its number in the file.
+    void badBytesInALaterPieceRejectTheirLine()
+    {
+        QByteArray text = EncodeCp949(kRoadHeader);
+        const int rows = 160000;  // three pieces
+        for (int i = 0; i < rows; ++i) {
+            if (i == 150000)
+                text += EncodeCp949("01234|서울특별시||종로구||||") + "\xFF\xFF" + "||0|1|0|1|0|0\r\n";  // line 150002
+            text += EncodeCp949(QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+        }
+        const QString source = dir_.filePath("bad bytes.txt");
+        WriteFile(source, text);
+        const QString target = dir_.filePath("bad bytes.db");
+        std::vector<PostalImport::Rejection> rejected;
+        PostalImport::Options options;
+        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
+        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, options);
+        QCOMPARE(report.written, qint64(rows));
+        QCOMPARE(rejected.size(), size_t(1));
+        QCOMPARE(rejected[0].line, 150002);
+        QCOMPARE(rejected[0].reason, QString("CP949로 읽을 수 없는 바이트가 있습니다"));
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+
     // Cancelled half-way or failing on a damaged archive: the directory in use stays byte for
     // byte, and nothing is left beside it.
     void cancelOrDamageLeavesDirectory_data()
@@ -236,27 +275,101 @@ private slots:
 
     // The building file: a run of numbers on one road with one code is one row; a building with
     // a name of its own keeps its row; underground numbers and other codes make runs of their own.
+    // By lot number, the buildings of one 동 (and 리) with one code make one row, 산 lots apart.
+    // The old codes beside the new ones go to a table of their own, one row per pair.
     void buildingRuns()
     {
         QString text = kBuildingHeader;
         for (int n = 1; n <= 41; n += 2)
-            text += Building("03045", "자하문로", n, 0, false, "");
+            text += Building("03045", "자하문로", n, 0, false, "", {"청운동", "", false, 100 + n, 0});
         for (int n = 2; n <= 10; n += 2)
-            text += Building("03045", "자하문로", n, n == 4 ? 1 : 0, false, "");
-        text += Building("03045", "자하문로", 17, 0, false, "청운빌딩");
-        text += Building("03045", "자하문로", 3, 0, true, "");
-        text += Building("03047", "자하문로", 101, 0, false, "");
-        text += Building("03047", "자하문로", 105, 0, false, "");
+            text += Building("03045", "자하문로", n, n == 4 ? 1 : 0, false, "", {"청운동", "", false, 200 + n, n == 4 ? 2 : 0});
+        text += Building("03045", "자하문로", 17, 0, false, "청운빌딩", {"청운동", "", true, 5, 0});
+        text += Building("03045", "자하문로", 3, 0, true, "", {"청운동", "", false, 300, 0});
+        text += Building("03047", "자하문로", 101, 0, false, "", {"부암동", "", false, 9, 0}, "110-031");
+        text += Building("03047", "자하문로", 105, 0, false, "", {"부암동", "", false, 7, 1}, "110031");
+        text += Building("03047", "자하문로", 107, 0, false, "", {"", "", false, 0, 0}, "");  // no lot, no old code
         const QString source = dir_.filePath("buildings.txt");
         WriteFile(source, EncodeCp949(text));
         const QString target = dir_.filePath("buildings.db");
         const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, {});
-        QCOMPARE(report.read, qint64(21 + 5 + 4));
-        QCOMPARE(Select(target, "SELECT zipcode, dong, bldg, bunji FROM zipcode ORDER BY rowid"),
-                 (Rows{{"03045", "자하문로", "청운빌딩", "17"},
-                       {"03045", "자하문로", "", "1∼41"},
-                       {"03045", "자하문로", "", "지하 3"},
-                       {"03047", "자하문로", "", "101∼105 (홀수)"}}));
+        QCOMPARE(report.read, qint64(21 + 5 + 5));
+        QCOMPARE(Select(target, "SELECT zipcode, dong, ri, bldg, bunji FROM zipcode ORDER BY rowid"),
+                 (Rows{{"03045", "자하문로", "", "청운빌딩", "17"},
+                       {"03045", "자하문로", "", "", "1∼41"},
+                       {"03045", "자하문로", "", "", "지하 3"},
+                       {"03047", "자하문로", "", "", "101∼107 (홀수)"},
+                       {"03045", "청운동", "", "", "101∼300"},
+                       {"03045", "청운동", "", "", "산 5"},
+                       {"03047", "부암동", "", "", "7-1∼9"}}));
+        QCOMPARE(Select(target, "SELECT old, zipcode FROM zipcode_old ORDER BY rowid"),
+                 (Rows{{"110-030", "03045"}, {"110-031", "03047"}}));
+        QCOMPARE(report.written, qint64(7));
+        QVERIFY(PostalImport::RefusalFor(target).isEmpty());  // the table of old codes belongs to a directory
+    }
+
+    // Every building of a building file is found by the search window's search: by its road, and
+    // by its 동, each time in a listed row with its code whose range holds its number.
+    void everyBuildingFoundByRoadAndDong()
+    {
+        QTemporaryDir folder;
+        std::mt19937 rng(20);
+        struct Made {
+            QString zip, gugun, road, name;
+            bool under;
+            int main, sub;
+            LotOf lot;
+        };
+        std::vector<Made> made;
+        QString text = kBuildingHeader;
+        const QStringList dongs{"청운동", "부암동", "평창동", "신영동"};
+        for (int i = 0; i < 3000; ++i) {
+            Made m;
+            const int place = int(rng() % 8);
+            m.gugun = place % 2 ? "종로구" : "중구";
+            m.road = QString("자하문로%1길").arg(place);
+            m.zip = QString("0%1").arg(3000 + int(rng() % 6) * 10 + place, 4, 10, QChar('0'));
+            m.name = rng() % 10 == 0 ? QString("건물%1").arg(i) : QString();
+            m.under = rng() % 20 == 0;
+            m.main = 1 + int(rng() % 200);
+            m.sub = rng() % 4 == 0 ? 1 + int(rng() % 5) : 0;
+            m.lot.dong = dongs[int(rng() % 4)];
+            m.lot.ri = rng() % 5 == 0 ? QString("%1리").arg(rng() % 2 ? "가" : "나") : QString();
+            m.lot.mountain = rng() % 10 == 0;
+            m.lot.main = 1 + int(rng() % 900);
+            m.lot.sub = rng() % 3 == 0 ? 1 + int(rng() % 30) : 0;
+            text += Building(m.zip, m.road, m.main, m.sub, m.under, m.name, m.lot, "110-030", m.gugun);
+            made.push_back(m);
+        }
+        WriteFile(folder.filePath("buildings.txt"), EncodeCp949(text));
+        PostalImport::Import(PostalImport::FilesOf({folder.filePath("buildings.txt")}), folder.filePath("zipcode.db"), {});
+        SetExeFolder(folder.path());
+        QHash<QString, std::vector<ZipcodeRow>> found;  // by keyword
+        const auto search = [&](const QString& keyword) -> const std::vector<ZipcodeRow>& {
+            if (!found.contains(keyword)) {
+                const ZipcodeRows rows = ZipcodeDirectory::FindByDong(keyword);
+                std::vector<ZipcodeRow>& list = found[keyword];
+                for (size_t r = 0; r < rows.size(); ++r)
+                    list.push_back(rows[r]);
+            }
+            return found[keyword];
+        };
+        for (const Made& m : made) {
+            bool byRoad = false, byDong = false;
+            for (const ZipcodeRow& row : search(m.road))
+                byRoad = byRoad || (row.zipcode == m.zip && row.gugun == m.gugun && row.dong == m.road &&
+                                    (row.bldg.isEmpty() || row.bldg == m.name) &&
+                                    PostalCodeUpdate::InRange(row.bunji, m.under, false, m.main, m.sub));
+            for (const ZipcodeRow& row : search(m.lot.dong))
+                byDong = byDong || (row.zipcode == m.zip && row.gugun == m.gugun && row.dong == m.lot.dong &&
+                                    row.ri == m.lot.ri && row.bldg.isEmpty() &&
+                                    PostalCodeUpdate::InRange(row.bunji, false, m.lot.mountain, m.lot.main, m.lot.sub));
+            const QString shown = QString("%1 %2 %3 %4-%5, %6 %7 %8%9-%10").arg(m.zip, m.gugun, m.road).arg(m.main).arg(m.sub)
+                                      .arg(m.lot.dong, m.lot.ri, m.lot.mountain ? "산 " : "").arg(m.lot.main).arg(m.lot.sub);
+            QVERIFY2(byRoad, qPrintable("not found by road: " + shown));
+            QVERIFY2(byDong, qPrintable("not found by 동: " + shown));
+        }
+        SetExeFolder(dir_.path());
     }
 };
 

@@ -61,8 +61,8 @@ private slots:
             << QStringList{"01000|서울특별시|강북구|삼양로177길|||93∼126 (홀수)",
                            "12345|경기도|양평군|양평읍 중앙로|||지하 5-2",
                            "04524|서울특별시|중구|세종대로|||100∼120 (짝수)"}
-            << QStringList{"5: 범위종류 \"7\" is not 0, 1, 2 or 3",
-                           "6: malformed zipcode \"4524\" (expected five digits)"};
+            << QStringList{"5: 범위종류 \"7\": 0, 1, 2, 3 가운데 하나여야 합니다",
+                           "6: 우편번호 \"4524\": 다섯 자리 숫자여야 합니다"};
 
         QTest::newRow("lot-number range, CP949")
             << testsupport::EncodeCp949(QString::fromUtf8(kLotHeader) + QStringLiteral(
@@ -73,7 +73,7 @@ private slots:
                    "25627|강원특별자치도|Gangwon-do|강릉시|Gangneung-si|강동면|Gangdong-myeon|모전리|0||x|0|1|0\r\n"))
             << PostalSource::Layout::LotRange << "|"
             << QStringList{"25627|강원특별자치도|강릉시|강동면|모전리||2∼878", "25627|강원특별자치도|강릉시|강동면|모전리||산 12-3"}
-            << QStringList{"4: 산여부 \"2\" is neither 0 nor 1", "6: 시작주번지 \"x\" is not a number"};
+            << QStringList{"4: 산여부 \"2\": 0이나 1이어야 합니다", "6: 시작주번지 \"x\": 숫자가 아닙니다"};
 
         QTest::newRow("full building, UTF-8 with BOM")
             << (QByteArray("\xEF\xBB\xBF") + kBuildingHeader + "\n"
@@ -82,7 +82,7 @@ private slots:
                 "04524|서울특별시|Seoul|중구|Jung-gu|||111103100014|세종대로|Sejong-daero|0|110|0|x|||||||0|31|01|0|100744|001|extra\n")
             << PostalSource::Layout::Building << "|"
             << QStringList{"04524|서울특별시|중구|세종대로||서울특별시청|110"}
-            << QStringList{"3: wrong field count (expected 26, found 27)"};
+            << QStringList{"3: 칸 수가 맞지 않습니다(26칸이어야 하는데 27칸입니다)"};
 
         QTest::newRow("six-digit, comma, quotes")
             << QByteArray(kSixDigitHeader) + "\r\n"
@@ -94,8 +94,8 @@ private slots:
             << PostalSource::Layout::SixDigit << ","
             << QStringList{"135-080|서울|강남구|역삼동||한빛빌딩, 본관|736-1", "135-081|서울|강남구|역삼동|||737",
                            "13508|서울|강남구|역삼동|||1"}
-            << QStringList{"5: malformed zipcode \"1350\" (expected NNNNN or NNN-NNN)",
-                           "6: text after a closing quote"};
+            << QStringList{"5: 우편번호 \"1350\": NNNNN이나 NNN-NNN 꼴이어야 합니다",
+                           "6: 닫는 따옴표 뒤에 글자가 있습니다"};
 
         QTest::newRow("six-digit, tab, ST_BUNJI and ED_BUNJI")
             << QByteArray("ZIPCODE\tSIDO\tGUGUN\tDONG\tRI\tBLDG\tST_BUNJI\tED_BUNJI\tSEQ\n"
@@ -120,22 +120,63 @@ private slots:
         QCOMPARE(read.rejects, rejects);
     }
 
+    // The full building file also gives each building's lot number and old code, kept beside the
+    // seven values for the lot-number rows and the old codes.
+    void buildingLots_data()
+    {
+        QTest::addColumn<QString>("eupMyeon");
+        QTest::addColumn<QString>("lotColumns");  // 법정동명|리명|행정동명|산여부|지번본번|읍면동일련번호|지번부번|구우편번호
+        QTest::addColumn<QString>("lot");         // dong|ri|산|main|sub|old, or the reason it was rejected
+        QTest::newRow("동, old code without hyphen") << "" << "태평로1가||명동|0|31|01|0|100744" << "태평로1가||0|31|0|100744";
+        QTest::newRow("리, 산 lot, old code with hyphen")
+            << "강동면" << "강동면|모전리||1|12|01|3|210-820" << "강동면|모전리|1|12|3|210820";
+        QTest::newRow("읍/면 without 법정동명") << "양평읍" << "|||0|5|01|0|" << "양평읍||0|5|0|";
+        QTest::newRow("리 given as 법정동명") << "강동면" << "심곡리||강동면|0|1|01|0|210934" << "강동면|심곡리|0|1|0|210934";
+        QTest::newRow("읍/면 and 리 as 법정동명") << "강동면" << "강동면 심곡리||강동면|0|1|01|0|" << "강동면|심곡리|0|1|0|";
+        QTest::newRow("no lot number") << "" << "청운동||||||  |" << "청운동||0|0|0|";
+        QTest::newRow("old code of five digits is none") << "" << "청운동|||0|1|01|0|10074" << "청운동||0|1|0|";
+        QTest::newRow("산여부 not 0 or 1") << "" << "청운동|||Y|1|01|0|" << "산여부 \"Y\": 0이나 1이어야 합니다";
+        QTest::newRow("lot number not a number") << "" << "청운동|||0|1가|01|0|" << "지번본번 \"1가\": 숫자가 아닙니다";
+    }
+
+    void buildingLots()
+    {
+        QFETCH(QString, eupMyeon);
+        QFETCH(QString, lotColumns);
+        QFETCH(QString, lot);
+        const QByteArray bytes = (QString::fromUtf8(kBuildingHeader) + "\n04524|서울특별시||중구||" + eupMyeon +
+                                  "||111103100014|세종대로||0|110|0|1114010300100310000000001|||1114010300|" + lotColumns +
+                                  "|001\n")
+                                     .toUtf8();
+        const PostalSource::File file(bytes);
+        QString got;
+        file.ReadRows(
+            [&](const PostalSource::Row& row) {
+                const PostalSource::Lot& l = row.lot;
+                got = QStringList{l.dong, l.ri, l.mountain ? "1" : "0", QString::number(l.main), QString::number(l.sub),
+                            l.oldZip < 0 ? QString() : QString("%1").arg(l.oldZip, 6, 10, QChar('0'))}
+                          .join(u'|');
+            },
+            [&](int, const QString& reason) { got = reason; });
+        QCOMPARE(got, lot);
+    }
+
     void notADirectoryFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0", 4) << "the file is UTF-16; save it as UTF-8 or CP949";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0", 4) << "파일이 UTF-16입니다. UTF-8이나 CP949로 저장해 주세요";
         QTest::newRow("BOM, then not UTF-8") << QByteArray("\xEF\xBB\xBFZIPCODE\n\xFF\n")
-                                             << "line 2: not valid UTF-8, although the file starts with a UTF-8 BOM";
+                                             << "2번째 줄: 파일이 UTF-8 BOM으로 시작하지만 올바른 UTF-8이 아닙니다";
         QTest::newRow("neither") << QByteArray("ZIPCODE\n\n\xFF\xFF\n")
-                                 << "neither valid UTF-8 (first fault on line 3) nor valid CP949 (first fault on line 3)";
-        QTest::newRow("empty") << QByteArray("\r\n\r\n") << "the file is empty";
+                                 << "올바른 UTF-8도(3번째 줄에서 처음 어긋납니다) 올바른 CP949도(3번째 줄에서 처음 어긋납니다) 아닙니다";
+        QTest::newRow("empty") << QByteArray("\r\n\r\n") << "파일이 비어 있습니다";
         QTest::newRow("columns missing")
             << QByteArray("ZIPCODE,SIDO,GUGUN,DONG\n1,2,3,4\n")
-            << "line 1: the header line does not name the columns ri, 산여부, 시작주번지, 시작부번지, 끝주번지, 끝부번지 "
-               "(closest layout: lot-number range)";
+            << "1번째 줄: 머리글 줄에 ri, 산여부, 시작주번지, 시작부번지, 끝주번지, 끝부번지 열이 없습니다"
+               "(가장 가까운 형식: 지번주소 범위)";
         QTest::newRow("a column twice") << QByteArray("ZIPCODE,SIDO,GUGUN,DONG,BUNJI,우편번호\n")
-                                        << "line 1: the header line names the column 우편번호 twice";
+                                        << "1번째 줄: 머리글 줄에 우편번호 열이 두 번 있습니다";
     }
 
     void notADirectoryFile()

@@ -34,6 +34,19 @@ const QString kLot =
     "03000|서울특별시||종로구||평창동|||1||12|1|15|0\n"
     "03001|서울특별시||종로구||평창동|||0||1|0|500|0\n"
     "25627|강원특별자치도||강릉시||강동면||모전리|0||2|0|878|0\n";
+// Korea Post's building file: each building's road and lot number with its new code and its old
+// one. 부암동 251 lies in the lot rows of 03047 (250∼252) and of 03048; old code 110-040 went to
+// 03047 and 03049, 110-041 only to 03048, 100-102 only to 04521.
+const QString kBuildings =
+    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
+    "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
+    "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\n"
+    "03047|서울특별시||종로구||||111104100001|창의문로||0|5|0|1|||1111018300|부암동|||0|250|01|0|110-040|001\n"
+    "03047|서울특별시||종로구||||111104100001|창의문로||0|7|0|2|||1111018300|부암동|||0|252|01|0|110-040|001\n"
+    "03048|서울특별시||종로구||||111104100001|창의문로||0|6|0|3|||1111018300|부암동|||0|251|01|0|110041|001\n"
+    "03049|서울특별시||종로구||||111104100001|창의문로||0|101|0|4|||1111018300|부암동|||0|400|01|0|110-040|001\n"
+    "04521|서울특별시||중구||||111403100002|태평로||0|10|0|5|||1114010300|태평로1가|||0|31|01|0|100-102|001\n"
+    "16690|경기도||수원시 영통구||||411173100001|매탄로||0|5|0|6|||4111710100|매탄동|||0|100|01|0|443-370|001\n";
 
 struct Case {
     const char* name;
@@ -62,11 +75,29 @@ const Case kCases[] = {
     {"no road or 동", "", "주소 모름", Outcome::NotFound, "찾지 못했습니다"},
     {"no number", "", "서울특별시 강남구 역삼동", Outcome::NotFound, "번지가 없습니다"},
     {"district that does not fit", "135-080", "서울특별시 서초구 역삼동 737", Outcome::NotFound, "역삼동 737"},
+    // With the building file's old codes.
+    {"lot number from the building file", "", "서울특별시 종로구 부암동 250", Outcome::Found, "03047"},
+    {"lot in two ranges, old code picks one", "110-041", "서울 종로구 부암동 251", Outcome::Found,
+     "03048 후보 03047, 03048 가운데 구우편번호 110-041에 따라 골랐습니다"},
+    {"road in two ranges, old code picks one", "100102", "서울특별시 중구 세종대로 60", Outcome::Found,
+     "04521 후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"},
+    {"road in two ranges, old code leads to neither", "110-040", "서울특별시 중구 세종대로 60", Outcome::Several,
+     "04520,04521"},
+    {"address in no range, old code of one new code", "110041", "서울특별시 종로구 없는길 3", Outcome::Found,
+     "03048 주소로는 찾지 못해 구우편번호 110-041에 따라 찾았습니다"},
+    {"address in no range, old code of two new codes", "110-040", "서울특별시 종로구 없는길 3", Outcome::NotFound,
+     "없는길 3"},
+    {"address without number, old code of one new code", "100-102", "서울특별시 중구 어딘가", Outcome::Found,
+     "04521 주소로는 찾지 못해"},
+    {"road, district named by its city alone", "", "경기도 수원시 매탄로 5", Outcome::Found, "16690"},
+    {"lot, district with city and 구", "", "경기 수원시 영통구 매탄동 100", Outcome::Found, "16690"},
 };
 
 QString ResultOf(const PostalCodeUpdate::Proposal& p)
 {
-    return p.outcome == Outcome::Found ? p.newCode : p.outcome == Outcome::Several ? p.candidates.join(',') : p.why;
+    return p.outcome == Outcome::Found     ? (p.newCode + u' ' + p.why).trimmed()
+           : p.outcome == Outcome::Several ? p.candidates.join(',')
+                                           : p.why;
 }
 
 }  // namespace
@@ -93,8 +124,12 @@ private slots:
     {
         WriteFile(dir_.filePath("road.txt"), kRoad.toUtf8());
         WriteFile(dir_.filePath("lot.txt"), kLot.toUtf8());
+        WriteFile(dir_.filePath("buildings.txt"), EncodeCp949(kBuildings));
         zipDb_ = dir_.filePath("zipcode.db");
-        PostalImport::Import(PostalImport::FilesOf({dir_.filePath("road.txt"), dir_.filePath("lot.txt")}), zipDb_, {});
+        const PostalImport::Report report = PostalImport::Import(
+            PostalImport::FilesOf({dir_.filePath("road.txt"), dir_.filePath("lot.txt"), dir_.filePath("buildings.txt")}),
+            zipDb_, {});
+        QCOMPARE(report.rejected, qint64(0));
         book_ = dir_.filePath("address.db");
         SetDatabasePath(book_);
     }
@@ -161,17 +196,19 @@ private slots:
         QCOMPARE(lines[0], QString("1\troad, odd side\t110-030\t서울특별시 종로구 자하문로 17 상세\t03045"));
         QVERIFY2(lines[6].startsWith("7\troad in two ranges\t100-101\t서울특별시 중구 세종대로 60 상세\t-\t우편번호 후보가 2개입니다: 04520, 04521"),
                  qPrintable(lines[6]));
-        QCOMPARE(lines.last(), QString("18 entries with an old or empty code: 12 found, 1 with several candidates, 5 not found"));
+        QCOMPARE(lines[20], QString("21\troad in two ranges, old code picks one\t100102\t서울특별시 중구 세종대로 60 상세\t04521"
+                                    "\t후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"));
+        QCOMPARE(lines.last(), QString("27 entries with an old or empty code: 19 found, 2 with several candidates, 6 not found"));
         QCOMPARE(Dump(book_), before);
 
         const Run applied = RunProcess(BINARY_DIR "/contacts", {"update-codes", book_, zipDb_, "--apply"});
         QVERIFY2(applied.code == 0, qPrintable(applied.err));
-        QVERIFY2(applied.out.contains("12 codes written to " + book_), qPrintable(applied.out));
+        QVERIFY2(applied.out.contains("19 codes written to " + book_), qPrintable(applied.out));
         const QStringList after = Dump(book_);
         for (int i = 0; i < int(std::size(kCases)); ++i) {
             QStringList expected = before[i].split('|');
             if (kCases[i].outcome == Outcome::Found)
-                expected[5] = QString::fromUtf8(kCases[i].result);
+                expected[5] = QString::fromUtf8(kCases[i].result).left(5);
             QCOMPARE(after[i], expected.join('|'));
         }
         QCOMPARE(after.last(), before.last());

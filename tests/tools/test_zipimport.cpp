@@ -140,6 +140,9 @@ const QStringList kLotSanRow{"03000", "서울특별시", "종로구", "평창동
 const QStringList kLotOneRow{"06236", "서울특별시", "강남구", "역삼동", "", "", "737"};
 const QStringList kBuildingRow{"06236", "서울특별시", "강남구", "테헤란로", "", "강남파이낸스센터", "152"};
 const QStringList kBuildingMyeonRow{"25627", "강원특별자치도", "강릉시", "강동면 심곡길", "", "", "지하 5-2"};
+// The same two buildings by their lot numbers.
+const QStringList kBuildingLotRow{"06236", "서울특별시", "강남구", "역삼동", "", "", "737"};
+const QStringList kBuildingMyeonLotRow{"25627", "강원특별자치도", "강릉시", "강동면", "심곡리", "", "1"};
 
 QString Text(const QString& header, const QStringList& lines, const QString& eol)
 {
@@ -154,7 +157,7 @@ void AddKoreaPostLayouts()
     const QStringList lot{kLotRi, kLotSan, kLotOne};
     const Rows lotRows{kLotRiRow, kLotSanRow, kLotOneRow};
     const QStringList building{kBuilding, kBuildingMyeon};
-    const Rows buildingRows{kBuildingRow, kBuildingMyeonRow};
+    const Rows buildingRows{kBuildingRow, kBuildingMyeonRow, kBuildingLotRow, kBuildingMyeonLotRow};
 
     QTest::newRow("road-name range, UTF-8, CRLF") << Text(kRoadHeader, road, "\r\n").toUtf8() << roadRows
                                                   << "road-name range layout, UTF-8, '|'-separated";
@@ -289,7 +292,10 @@ void TestZipimport::importsEachLayout()
     const Run r = RunTool("zipimport", {dir.filePath("source.txt"), dir.filePath("zipcode.db")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(reported), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QString("%1 rows read, 0 rejected, %1 written").arg(expected.size())),
+    int read = -1;  // the header is no row, nor are blank lines
+    for (const QByteArray& line : source.split('\n'))
+        read += !line.trimmed().isEmpty();
+    QVERIFY2(r.out.contains(QString("%1 rows read, 0 rejected, %2 written").arg(read).arg(expected.size())),
              qPrintable(r.out));
     QCOMPARE(ZipRows(dir.filePath("zipcode.db")), expected);
     QCOMPARE(Entries(dir.path()), (QStringList{"source.txt", "zipcode.db"}));
@@ -305,18 +311,18 @@ void TestZipimport::rejectsBadRows_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("too few fields") << "135-090\t서울특별시\t강남구" << "wrong field count (expected 7, found 3)";
+    QTest::newRow("too few fields") << "135-090\t서울특별시\t강남구" << "칸 수가 맞지 않습니다(7칸이어야 하는데 3칸입니다)";
     QTest::newRow("text in an extra field") << kA.join('\t') + "\tmore"
-                                            << "wrong field count (expected 7, found 8)";
-    QTest::newRow("empty zipcode") << "\t서울특별시\t강남구\t삼성동\t\t\t" << "empty zipcode";
+                                            << "칸 수가 맞지 않습니다(7칸이어야 하는데 8칸입니다)";
+    QTest::newRow("empty zipcode") << "\t서울특별시\t강남구\t삼성동\t\t\t" << "우편번호가 비어 있습니다";
     QTest::newRow("hyphen misplaced") << "13-5090\t서울특별시\t강남구\t삼성동\t\t\t"
-                                      << "malformed zipcode \"13-5090\" (expected NNNNN or NNN-NNN)";
-    QTest::newRow("four digits") << "0623\t서울특별시\t강남구\t역삼동\t\t\t" << "malformed zipcode \"0623\"";
-    QTest::newRow("letter O") << "135-09O\t서울특별시\t강남구\t삼성동\t\t\t" << "malformed zipcode \"135-09O\"";
+                                      << "우편번호 \"13-5090\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
+    QTest::newRow("four digits") << "0623\t서울특별시\t강남구\t역삼동\t\t\t" << "우편번호 \"0623\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
+    QTest::newRow("letter O") << "135-09O\t서울특별시\t강남구\t삼성동\t\t\t" << "우편번호 \"135-09O\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
     QTest::newRow("unterminated quote") << "\"135-090\t서울특별시\t강남구\t삼성동\t\t\t"
-                                        << "unterminated quoted field";
+                                        << "따옴표가 닫히지 않았습니다";
     QTest::newRow("text after a quote") << "\"135-090\"x\t서울특별시\t강남구\t삼성동\t\t\t"
-                                        << "text after a closing quote";
+                                        << "닫는 따옴표 뒤에 글자가 있습니다";
 }
 
 void TestZipimport::rejectsBadRows()
@@ -339,19 +345,19 @@ void TestZipimport::badSourceLeavesDirectoryIntact_data()
     QTest::addColumn<QByteArray>("source");  // null: no source file at all
     QTest::addColumn<QString>("message");
     const QByteArray header = kHeader.toUtf8() + "\n";
-    QTest::newRow("no source file") << QByteArray() << "cannot read";
-    QTest::newRow("empty file") << QByteArray("") << "the file is empty";
+    QTest::newRow("no source file") << QByteArray() << "을(를) 읽을 수 없습니다";
+    QTest::newRow("empty file") << QByteArray("") << "파일이 비어 있습니다";
     QTest::newRow("header only") << header << "no row could be imported; ";
     QTest::newRow("every row rejected") << header + "1350\tx\ty\tz\t\t\t\n\t\t\t\t\t\t\n"
                                         << "no row could be imported; ";
     QTest::newRow("no zipcode column") << QByteArray("SIDO\tGUGUN\tDONG\tBUNJI\n서울특별시\t강남구\t역삼동\t\n")
-                                       << "line 1: the header line does not name the columns ZIPCODE (우편번호)";
+                                       << "1번째 줄: 머리글 줄에 ZIPCODE (우편번호) 열이 없습니다";
     QTest::newRow("a column named twice") << QByteArray("ZIPCODE\tSIDO\tGUGUN\tDONG\tBUNJI\t우편번호\n")
-                                          << "names the column 우편번호 twice";
+                                          << "머리글 줄에 우편번호 열이 두 번 있습니다";
     QTest::newRow("neither UTF-8 nor CP949") << header + kA.join('\t').toUtf8() + "\n135-090\t\x80\x80\t\t\t\t\t\n"
-                                             << "neither valid UTF-8 (first fault on line 3) nor valid CP949";
+                                             << "올바른 UTF-8도(3번째 줄에서 처음 어긋납니다) 올바른 CP949도";
     QTest::newRow("BOM but not UTF-8") << "\xEF\xBB\xBF" + header + ToCp949(kA.join('\t'))
-                                       << "line 2: not valid UTF-8";
+                                       << "2번째 줄: 파일이 UTF-8 BOM으로 시작하지만 올바른 UTF-8이 아닙니다";
     QTest::newRow("UTF-16") << QByteArray("\xFF\xFEZ\0I\0P\0", 8) << "UTF-16";
 }
 
@@ -463,18 +469,19 @@ void TestZipimport::addressTextsOfEachKind_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("full");  // FullAddress; LocalAddress is the same without the province
+    QTest::addColumn<QString>("lotFull");  // a building's row by its lot number, after its own
 
-    QTest::newRow("road") << kRoadHeader << kRoadCity << "서울특별시 강남구 테헤란로   152";
-    QTest::newRow("읍/면 road") << kRoadHeader << kRoadMyeon << "강원특별자치도 강릉시 강동면 심곡길   1∼99";
-    QTest::newRow("underground, even") << kRoadHeader << kRoadUnder << "서울특별시 중구 세종대로   지하 2∼14 (짝수)";
-    QTest::newRow("odd only") << kRoadHeader << kRoadOdd << "서울특별시 강북구 삼양로177길   93∼125 (홀수)";
-    QTest::newRow("산 lot") << kLotHeader << kLotSan << "서울특별시 종로구 평창동   산 12-1∼15";
-    QTest::newRow("리") << kLotHeader << kLotRi << "강원특별자치도 강릉시 강동면 모전리  2∼878";
+    QTest::newRow("road") << kRoadHeader << kRoadCity << "서울특별시 강남구 테헤란로   152" << QString();
+    QTest::newRow("읍/면 road") << kRoadHeader << kRoadMyeon << "강원특별자치도 강릉시 강동면 심곡길   1∼99" << QString();
+    QTest::newRow("underground, even") << kRoadHeader << kRoadUnder << "서울특별시 중구 세종대로   지하 2∼14 (짝수)" << QString();
+    QTest::newRow("odd only") << kRoadHeader << kRoadOdd << "서울특별시 강북구 삼양로177길   93∼125 (홀수)" << QString();
+    QTest::newRow("산 lot") << kLotHeader << kLotSan << "서울특별시 종로구 평창동   산 12-1∼15" << QString();
+    QTest::newRow("리") << kLotHeader << kLotRi << "강원특별자치도 강릉시 강동면 모전리  2∼878" << QString();
     QTest::newRow("building") << BuildingHeader("우편번호") << kBuilding
-                              << "서울특별시 강남구 테헤란로  강남파이낸스센터 152";
+                              << "서울특별시 강남구 테헤란로  강남파이낸스센터 152" << "서울특별시 강남구 역삼동   737";
     QTest::newRow("세종, no district")
         << kRoadHeader << "30151|세종특별자치시|Sejong-si|||||한누리대로|Hannuri-daero|0|2130|0|2130|0|0"
-        << "세종특별자치시  한누리대로   2130";
+        << "세종특별자치시  한누리대로   2130" << QString();
 }
 
 void TestZipimport::addressTextsOfEachKind()
@@ -482,6 +489,7 @@ void TestZipimport::addressTextsOfEachKind()
     QFETCH(QString, header);
     QFETCH(QString, line);
     QFETCH(QString, full);
+    QFETCH(QString, lotFull);
     QTemporaryDir dir;
     WriteFile(dir.filePath("source.txt"), (header + "\r\n" + line + "\r\n").toUtf8());
     const Run r = RunTool("zipimport", {dir.filePath("source.txt"), dir.filePath("zipcode.db")});
@@ -490,8 +498,10 @@ void TestZipimport::addressTextsOfEachKind()
     SetExeFolder(dir.path());
     const ZipcodeRows rows = ZipcodeDirectory::FindByZipcode(line.left(5));
     SetExeFolder(QString());
-    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows.size(), size_t(lotFull.isEmpty() ? 1 : 2));
     QCOMPARE(ZipcodeDirectory::FullAddress(rows[0]), full);
+    if (!lotFull.isEmpty())
+        QCOMPARE(ZipcodeDirectory::FullAddress(rows[1]), lotFull);
     QCOMPARE(ZipcodeDirectory::LocalAddress(rows[0]), full.mid(rows[0].sido.size() + 1));
 }
 
@@ -502,24 +512,24 @@ void TestZipimport::rejectsBadFiveDigitRows_data()
     QTest::addColumn<QString>("reason");
     const QString road = "|서울특별시|Seoul|강남구|Gangnam-gu|||테헤란로|Teheran-ro|";
     QTest::newRow("four digits") << kRoadHeader << "0623" + road + "0|1|0|9|0|3"
-                                 << "malformed zipcode \"0623\" (expected five digits)";
+                                 << "우편번호 \"0623\": 다섯 자리 숫자여야 합니다";
     QTest::newRow("old six digits") << kRoadHeader << "135-080" + road + "0|1|0|9|0|3"
-                                    << "malformed zipcode \"135-080\" (expected five digits)";
-    QTest::newRow("empty code") << kRoadHeader << road + "0|1|0|9|0|3" << "empty zipcode";
+                                    << "우편번호 \"135-080\": 다섯 자리 숫자여야 합니다";
+    QTest::newRow("empty code") << kRoadHeader << road + "0|1|0|9|0|3" << "우편번호가 비어 있습니다";
     QTest::newRow("number with a letter") << kRoadHeader << "06236" + road + "0|1a|0|9|0|3"
-                                          << "시작건물번호(주) \"1a\" is not a number";
+                                          << "시작건물번호(주) \"1a\": 숫자가 아닙니다";
     QTest::newRow("underground flag 2") << kRoadHeader2 << "06236" + road + "2|1|0|9|0|3"
-                                        << "지하여부 \"2\" is neither 0 nor 1";
+                                        << "지하여부 \"2\": 0이나 1이어야 합니다";
     QTest::newRow("range kind 4") << kRoadHeader << "06236" + road + "0|1|0|9|0|4"
-                                  << "범위종류 \"4\" is not 0, 1, 2 or 3";
+                                  << "범위종류 \"4\": 0, 1, 2, 3 가운데 하나여야 합니다";
     QTest::newRow("too few fields") << kRoadHeader << "06236|서울특별시|Seoul"
-                                    << "wrong field count (expected 15, found 3)";
+                                    << "칸 수가 맞지 않습니다(15칸이어야 하는데 3칸입니다)";
     QTest::newRow("산 flag Y") << kLotHeader2
                                << "03000|서울특별시|Seoul|종로구|Jongno-gu|평창동|Pyeongchang-dong||Y||12|0|15|0"
-                               << "산여부 \"Y\" is neither 0 nor 1";
+                               << "산여부 \"Y\": 0이나 1이어야 합니다";
     QTest::newRow("building number") << BuildingHeader("우편번호")
                                      << QString(kBuilding).replace("|0|152|0|", "|0|15-2|0|")
-                                     << "건물번호본번 \"15-2\" is not a number";
+                                     << "건물번호본번 \"15-2\": 숫자가 아닙니다";
 }
 
 void TestZipimport::rejectsBadFiveDigitRows()
@@ -537,7 +547,8 @@ void TestZipimport::rejectsBadFiveDigitRows()
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains("source.txt: line 3: rejected: " + reason), qPrintable(r.err));
     QCOMPARE(r.err.count("rejected"), 1);
-    QVERIFY2(r.out.contains("3 rows read, 1 rejected, 2 written"), qPrintable(r.out));
+    // The two named buildings keep a row each, beside one row of their lot number.
+    QVERIFY2(r.out.contains(QString("3 rows read, 1 rejected, %1 written").arg(good == kBuilding ? 3 : 2)), qPrintable(r.out));
 }
 
 void TestZipimport::importsFoldersOfFiles()
@@ -556,10 +567,10 @@ void TestZipimport::importsFoldersOfFiles()
     QVERIFY2(r.out.contains("skipping " + dir.filePath("korea/extra")), qPrintable(r.out));
     QVERIFY2(r.out.contains("skipping " + dir.filePath("korea/읽어보기.hwp")), qPrintable(r.out));
     QVERIFY2(r.out.contains("서울특별시.txt: 2 rows read, 0 rejected"), qPrintable(r.out));
-    QVERIFY2(r.out.contains("5 rows read, 0 rejected, 5 written"), qPrintable(r.out));
+    QVERIFY2(r.out.contains("5 rows read, 0 rejected, 6 written"), qPrintable(r.out));
     // Files of a folder in name order, then the next source.
     QCOMPARE(ZipRows(dir.filePath("zipcode.db")),
-             (Rows{kLotRiRow, kRoadSubRow, kRoadCityRow, kRoadUnderRow, kBuildingRow}));
+             (Rows{kLotRiRow, kRoadSubRow, kRoadCityRow, kRoadUnderRow, kBuildingRow, kBuildingLotRow}));
 }
 
 void TestZipimport::oneUnreadableFileChangesNothing()
@@ -575,14 +586,14 @@ void TestZipimport::oneUnreadableFileChangesNothing()
 
     Run r = RunTool("zipimport", {dir.filePath("korea"), dir.filePath("zipcode.db")});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(dir.filePath("korea/b.txt") + ": line 1: the header line does not name the columns"),
+    QVERIFY2(r.err.contains(dir.filePath("korea/b.txt") + ": 1번째 줄: 머리글 줄에 GUGUN (시군구), 읍면, 도로명"),
              qPrintable(r.err));
     QCOMPARE(ReadFile(dir.filePath("zipcode.db")), before);
     QCOMPARE(Entries(dir.path()), entries);
 
     r = RunTool("zipimport", {dir.filePath("korea/a.txt"), dir.filePath("empty"), dir.filePath("zipcode.db")});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("holds no .txt, .csv or .tsv file"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("에 우편번호 자료 파일(.txt, .csv, .tsv)이 없습니다"), qPrintable(r.err));
     QCOMPARE(ReadFile(dir.filePath("zipcode.db")), before);
     QCOMPARE(Entries(dir.path()), entries);
 }

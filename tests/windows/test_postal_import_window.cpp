@@ -263,6 +263,50 @@ private slots:
         QVERIFY2(boxes_.last().text.contains("손상"), qPrintable(boxes_.last().text));
         QCOMPARE(ReadFile(target), before);
     }
+
+    // Rows that cannot be read are listed in the report with their file, line and reason, in
+    // Korean; a file that is no directory file stops the import with a Korean reason.
+    void rejectedRowsAndUnreadableFilesInKorean()
+    {
+        const QString rejects = dir_.filePath("20240115_거부.zip");
+        QCOMPARE(MakeCp949Zip(rejects, {{"범위/서울특별시.txt",
+                                         EncodeCp949(kRoadHeader + "04000|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
+                                                                   "0400|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
+                                                                   "04001|서울특별시||중구||||세종대로||0|1|0|99|0|9\r\n"
+                                                                   "04002|서울특별시||중구\r\n")}}),
+                 QString());
+        const QString unreadable = dir_.filePath("20240115_머리글.zip");
+        QCOMPARE(MakeCp949Zip(unreadable, {{"서울특별시.txt", EncodeCp949("우편번호|시도|주소\r\n04000|서울특별시|중구\r\n")}}),
+                 QString());
+        const auto importFrom = [&](const QString& source) {
+            boxes_.clear();
+            SetFileAnswer([source](const FileDialogSeen&) { return QStringList{source}; });
+            bool asked = false;
+            ChooseFilesWhenAsked(asked);
+            PickFromMenu(Form1->grid->viewport(), "우편번호 자료 가져오기…");
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes_.isEmpty(), 60000);
+            QVERIFY(asked);
+        };
+        importFrom(rejects);
+        const QString shown = rejects + ": 범위/서울특별시.txt";
+        QCOMPARE(boxes_.last().text.section("\n", -4),
+                 QString("읽지 못한 행: 3개\n"
+                         "  %1 3번째 줄: 우편번호 \"0400\": 다섯 자리 숫자여야 합니다\n"
+                         "  %1 4번째 줄: 범위종류 \"9\": 0, 1, 2, 3 가운데 하나여야 합니다\n"
+                         "  %1 5번째 줄: 칸 수가 맞지 않습니다(15칸이어야 하는데 4칸입니다)")
+                     .arg(shown));
+
+        const QString target = dir_.filePath("zipcode.db");
+        const QByteArray before = ReadFile(target);
+        importFrom(unreadable);
+        QCOMPARE(boxes_.last().kind, Box::Error);
+        QCOMPARE(boxes_.last().text,
+                 QString("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\n%1: 서울특별시.txt: 1번째 줄: "
+                         "머리글 줄에 GUGUN (시군구), 읍면, 도로명, 지하여부, 건물번호본번, 건물번호부번, 시군구용건물명 "
+                         "열이 없습니다(가장 가까운 형식: 지역별 주소 DB(건물))")
+                     .arg(unreadable));
+        QCOMPARE(ReadFile(target), before);
+    }
 };
 
 int main(int argc, char** argv)
