@@ -397,6 +397,15 @@ void TForm1::RefreshList(int mode)
     }
 }
 
+// Whether a row is chosen to edit or delete; when none is, the user is told so.
+bool TForm1::RowChosen() const
+{
+    if (!SelectedNum().isEmpty())
+        return true;
+    Messages::ShowPlain(QStringLiteral("선택이 안되었습니다"));
+    return false;
+}
+
 QString TForm1::SelectedNum() const
 {
     const QModelIndex current = grid->currentIndex();
@@ -465,10 +474,8 @@ void TForm1::Image2Click()
 void TForm1::Image4Click()
 {
     composition->CommitAll();
-    if (SelectedNum().isEmpty()) {
-        Messages::ShowPlain(QStringLiteral("선택이 안되었습니다"));
+    if (!RowChosen())
         return;
-    }
     if (Form2)
         Form2->OpenForEdit();
 }
@@ -476,10 +483,8 @@ void TForm1::Image4Click()
 void TForm1::Image5Click()
 {
     composition->CommitAll();
-    if (SelectedNum().isEmpty()) {
-        Messages::ShowPlain(QStringLiteral("선택이 안되었습니다"));
+    if (!RowChosen())
         return;
-    }
     // The question blocks nothing: the row current when it is answered is the one deleted.
     if (Messages::AskYesNo(QStringLiteral("정말 삭제 하시  겠습니까?"), QStringLiteral("삭제")))
         AddressStore::DeleteEntry(SelectedNum());

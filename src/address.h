@@ -133,6 +133,7 @@ private:
     void BuildSearchBar();
     void BuildGrid();
     void BuildListMenu();
+    bool RowChosen() const;
     void KeepDesignSize();
     void ShowListed(int count);
     void LoadFace(TImage* image, const QString& path);

@@ -72,24 +72,16 @@ void TForm1::gridContextPopup(const QPoint& pos)
 {
     // The chosen item runs after the menu has closed, outside its event loop.
     QAction* chosen = PopupMenu1->exec(grid->viewport()->mapToGlobal(pos));
-    if (chosen == ImportItem)
-        ImportItemClick();
-    else if (chosen == ExportItem)
-        ExportItemClick();
-    else if (chosen == NumbersItem)
-        NumbersItemClick();
-    else if (chosen == PostalImportItem)
-        PostalImportItemClick();
-    else if (chosen == UpdateCodesItem)
-        UpdateCodesItemClick();
-    else if (chosen == RestoreItem)
-        RestoreItemClick();
-    else if (chosen == SyncSetupItem)
-        SyncSetupItemClick();
-    else if (chosen == SyncNowItem)
-        SyncNowItemClick();
-    else if (chosen == DuplicatesItem)
-        DuplicatesItemClick();
+    using Handler = void (TForm1::*)();
+    const std::pair<QAction*, Handler> items[] = {
+        {ImportItem, &TForm1::ImportItemClick},         {ExportItem, &TForm1::ExportItemClick},
+        {NumbersItem, &TForm1::NumbersItemClick},       {DuplicatesItem, &TForm1::DuplicatesItemClick},
+        {PostalImportItem, &TForm1::PostalImportItemClick}, {UpdateCodesItem, &TForm1::UpdateCodesItemClick},
+        {RestoreItem, &TForm1::RestoreItemClick},       {SyncSetupItem, &TForm1::SyncSetupItemClick},
+        {SyncNowItem, &TForm1::SyncNowItemClick}};
+    for (const auto& [item, handler] : items)
+        if (chosen && chosen == item)
+            return (this->*handler)();
 }
 
 void TForm1::ImportItemClick()
