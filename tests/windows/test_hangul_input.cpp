@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/string_grid.h"
 #include "ui/fonts.h"
+#include "ui/hangul_input.h"
 #include "ui/messages.h"
 #include "zipcode.h"
 
@@ -119,15 +120,19 @@ testsupport::PrivateDesktop* g_desktop = nullptr;
 
 bool WaitForInputMethod(const QString& name)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (CurrentInputMethod() == name)
-            return true;
-        QTest::qWait(50);
-    }
+    if (QTest::qWaitFor([&] { return CurrentInputMethod() == name; }, 20000))
+        return true;
     qWarning("the input method is '%s', not '%s'; the framework's log:\n%s",
              qPrintable(CurrentInputMethod()), qPrintable(name),
              qPrintable(g_desktop->Log(g_ibus ? QStringLiteral("ibus.log") : QStringLiteral("fcitx5.log"))));
     return false;
+}
+
+// Every request that the fields made has been answered, and none is due later: what the
+// framework shows now stays until the focus moves.
+bool WaitUntilSettled()
+{
+    return QTest::qWaitFor([] { return HangulInput::Settled(); }, 20000);
 }
 
 // The user switches the focused window to Latin input.
@@ -217,7 +222,7 @@ private slots:
         QVERIFY(WaitForInputMethod(kHangul));
         QVERIFY(PressKey(QStringLiteral("Tab")));
         QTRY_VERIFY(Form1->cb->hasFocus());
-        QTest::qWait(300);
+        QVERIFY(WaitUntilSettled());
         QCOMPARE(CurrentInputMethod(), kHangul);
         QVERIFY(PressKey(QStringLiteral("Tab")));
         QTRY_VERIFY(Form1->grid->hasFocus());
@@ -229,9 +234,6 @@ private slots:
     // second round.
     void leavingKeywordForTheListGivesTheModeBack()
     {
-        // Open fault: under fcitx5 the mode given back reads 1, then turns to 2 again within a
-        // few hundred milliseconds in most runs. Skipped until the give-back holds.
-        QSKIP("fcitx5 turns the given-back mode to Hangul again a moment later (open fault)");
         QVERIFY(ClickOn(Form1->grid->viewport()));
         QTRY_VERIFY(Form1->grid->hasFocus());
         QVERIFY(SwitchToLatin());
@@ -245,8 +247,10 @@ private slots:
             QVERIFY(ClickOn(Form1->grid->viewport()));
             QTRY_VERIFY(Form1->grid->hasFocus());
             QVERIFY(WaitForInputMethod(kLatin));
-            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, 10000);
-            QTest::qWait(300);
+            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, 20000);
+            // And it stays so once every request of the fields has been answered and none is
+            // due any more.
+            QVERIFY(WaitUntilSettled());
             QCOMPARE(RemoteState(), 1);
         }
     }
@@ -276,7 +280,7 @@ private slots:
             afterName = CurrentInputMethod();
             QVERIFY(ClickOn(Form2->tel));
             QTRY_VERIFY(Form2->tel->hasFocus());
-            QTest::qWait(300);
+            QVERIFY(WaitUntilSettled());
             inTel = CurrentInputMethod();
         }));
         QCOMPARE(afterName, kHangul);
