@@ -110,7 +110,7 @@ int RemoteState()
 {
     QProcess remote;
     remote.start(QStringLiteral("fcitx5-remote"), {});
-    if (!remote.waitForFinished(5000))
+    if (!remote.waitForStarted(testsupport::kWaitMs) || !testsupport::WaitForEnd(remote))
         return -1;
     return remote.readAllStandardOutput().trimmed().toInt();
 }
@@ -120,7 +120,7 @@ testsupport::PrivateDesktop* g_desktop = nullptr;
 
 bool WaitForInputMethod(const QString& name)
 {
-    if (QTest::qWaitFor([&] { return CurrentInputMethod() == name; }, 20000))
+    if (testsupport::WaitFor([&] { return CurrentInputMethod() == name; }))
         return true;
     qWarning("the input method is '%s', not '%s'; the framework's log:\n%s",
              qPrintable(CurrentInputMethod()), qPrintable(name),
@@ -132,7 +132,7 @@ bool WaitForInputMethod(const QString& name)
 // framework shows now stays until the focus moves.
 bool WaitUntilSettled()
 {
-    return QTest::qWaitFor([] { return HangulInput::Settled(); }, 20000);
+    return testsupport::WaitFor([] { return HangulInput::Settled(); }, testsupport::kWaitMs, 10);
 }
 
 // The user switches the focused window to Latin input.
@@ -170,12 +170,12 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(IBusBus().isConnected() && IBusBus().interface() &&
                                           IBusBus().interface()->isServiceRegistered(
                                               QStringLiteral("org.freedesktop.IBus")),
-                                      qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), 20000);
+                                      qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), testsupport::kWaitMs);
         } else {
             QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
             QVERIFY(bus);
             QTRY_VERIFY2_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.fcitx.Fcitx5")),
-                                      qPrintable(desktop_->Log(QStringLiteral("fcitx5.log"))), 20000);
+                                      qPrintable(desktop_->Log(QStringLiteral("fcitx5.log"))), testsupport::kWaitMs);
         }
 
         QVERIFY(dir_.isValid());
@@ -247,7 +247,7 @@ private slots:
             QVERIFY(ClickOn(Form1->grid->viewport()));
             QTRY_VERIFY(Form1->grid->hasFocus());
             QVERIFY(WaitForInputMethod(kLatin));
-            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, testsupport::kWaitMs);
             // And it stays so once every request of the fields has been answered and none is
             // due any more.
             QVERIFY(WaitUntilSettled());
