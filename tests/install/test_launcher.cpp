@@ -447,10 +447,13 @@ private slots:
         launcher.start(prefix_ + "/bin/addressbook", {});
         QString window;
         testsupport::WaitFor([&] {
-            window = RunProcess("xdotool", {"search", "--name", "^Addressbook$"}).out.section('\n', 0, 0);
+            window = RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"})
+                         .out.section('\n', 0, 0);
             return !window.isEmpty();
         });
         QVERIFY2(!window.isEmpty(), "no message window");
+        // Shown and drawn, so that it takes the key.
+        QVERIFY2(testsupport::WaitUntilDrawn(window), "the message window shows no text");
         QCOMPARE(launcher.state(), QProcess::Running);  // waiting for the answer
         RunProcess("xdotool", {"windowfocus", "--sync", window});
         RunProcess("xdotool", {"key", "Return"});
