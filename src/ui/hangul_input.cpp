@@ -19,7 +19,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <signal.h>
 
 namespace HangulInput {
@@ -40,24 +40,17 @@ constexpr int kRepeatAfterMs[] = {150, 500};
 
 enum class Framework { Fcitx5, IBus };
 
-// A mode found on entering a field, with the framework it was found in.
+// A mode found on entering a field, with the framework it was found in. fcitx5 keeps two things
+// per input context: whether an input method is active at all (fcitx5-remote's 2) or the first
+// one of the group, the keyboard, is in use (1), and the input method named.
 struct Mode {
     Framework framework = Framework::Fcitx5;
+    bool active = true;
     QString name;
 };
 
 using Found = std::function<void(const Mode&)>;
-
-void OnReply(const QDBusPendingCall& call, QObject* context,
-             std::function<void(const QDBusMessage&)> done)
-{
-    auto* watcher = new QDBusPendingCallWatcher(call, context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [done = std::move(done)](QDBusPendingCallWatcher* w) {
-                         w->deleteLater();
-                         done(w->reply());
-                     });
-}
+using Replied = std::function<void(const QDBusMessage&)>;
 
 bool NotRunning(const QDBusMessage& reply)
 {
@@ -193,6 +186,9 @@ class Requests : public QObject {
 public:
     explicit Requests(QObject* parent) : QObject(parent) {}
 
+    // Nothing is on its way to a framework and nothing is due to be sent.
+    bool Settled() const { return pending_ == 0; }
+
     void Add(QWidget* field, OnLeave leave)
     {
         if (fields_.contains(field))
@@ -225,6 +221,29 @@ protected:
     }
 
 private:
+    // Every call and every later request goes through these two, so that Settled() can tell.
+    void OnReply(const QDBusPendingCall& call, Replied done = {})
+    {
+        ++pending_;
+        auto* watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, done = std::move(done)](QDBusPendingCallWatcher* w) {
+                    w->deleteLater();
+                    --pending_;
+                    if (done)
+                        done(w->reply());
+                });
+    }
+
+    void Later(int ms, std::function<void()> request)
+    {
+        ++pending_;
+        QTimer::singleShot(ms, this, [this, request = std::move(request)] {
+            --pending_;
+            request();
+        });
+    }
+
     // What a window that gives back the mode remembers while the focus is in its fields.
     struct Held {
         bool finding = false;     // the mode on entering is being read
@@ -237,12 +256,12 @@ private:
     {
         // Sent once Qt's own focus handling, which tells the framework, has run.
         QPointer<QWidget> f(field);
-        QTimer::singleShot(0, this, [this, f] {
+        Later(0, [this, f] {
             if (f && f->hasFocus())
                 Ask(f, true);
         });
         for (int ms : kRepeatAfterMs)
-            QTimer::singleShot(ms, this, [this, f] {
+            Later(ms, [this, f] {
                 if (f && f->hasFocus())
                     Ask(f, false);
             });
@@ -303,24 +322,12 @@ private:
                 AskIBus(found, field);
             return;
         }
-        // A mode given back a moment ago may not have reached the framework's input context
-        // yet: that mode, not the one still showing, is the user's.
-        if (found && givingBack_) {
-            found(*givingBack_);
-            found = {};
-        }
-        // fcitx5 answers in order: the mode read is the one before the switch.
+        // fcitx5 answers in order: the mode read is the one before the switch, and after a mode
+        // given back on this connection a moment ago.
         if (found)
-            OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("CurrentInputMethod")), kCallTimeoutMs),
-                    this, [found](const QDBusMessage& reply) {
-                        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                            found({Framework::Fcitx5, reply.arguments().first().toString()});
-                        else if (!NotRunning(reply))
-                            found({});
-                        // Not running: IBus is asked instead, below.
-                    });
+            ReadFcitx5Mode(bus, found);
         OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("SetCurrentIM"), {kHangul}), kCallTimeoutMs),
-                this, [this, found, ibusToo, f = QPointer<QWidget>(field)](const QDBusMessage& reply) {
+                [this, found, ibusToo, f = QPointer<QWidget>(field)](const QDBusMessage& reply) {
                     if (NotRunning(reply) && ibusToo)
                         AskIBus(found, f);
                 });
@@ -340,20 +347,20 @@ private:
         // Setting the engine anew would end a syllable in composition: only a different engine
         // is replaced. Without a Hangul engine the daemon answers with an error and nothing
         // changes.
-        OnReply(ibus.asyncCall(IBusCall(QStringLiteral("GetGlobalEngine")), kCallTimeoutMs), this,
+        OnReply(ibus.asyncCall(IBusCall(QStringLiteral("GetGlobalEngine")), kCallTimeoutMs),
                 [this, found, field, tries](const QDBusMessage& reply) {
                     const QString name = EngineName(reply);
                     if (found)
-                        found({Framework::IBus, name});
+                        found({Framework::IBus, true, name});
                     QDBusConnection ibus = IBusConnection();
                     if (name == kHangul || !ibus.isConnected())
                         return;
                     OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {kHangul}),
                                            kCallTimeoutMs),
-                            this, [this, field, tries](const QDBusMessage& set) {
+                            [this, field, tries](const QDBusMessage& set) {
                                 if (set.type() == QDBusMessage::ReplyMessage || tries <= 1)
                                     return;
-                                QTimer::singleShot(kRepeatAfterMs[0], this, [this, field, tries] {
+                                Later(kRepeatAfterMs[0], [this, field, tries] {
                                     if (field && field->hasFocus())
                                         AskIBus({}, field, tries - 1);
                                 });
@@ -379,24 +386,100 @@ private:
         }
     }
 
-    void GiveBack(const Mode& mode)
+    // The input context's activity and its input method, read together. While the focus is in a
+    // control that takes no input (a list, a button), fcitx5 names the keyboard as the input
+    // method whatever the activity: an active context that names the group's first input method
+    // was read in that state, and which input method it had is not known.
+    void ReadFcitx5Mode(QDBusConnection bus, const Found& found)
     {
-        if (mode.name.isEmpty() || mode.name == kHangul)
-            return;
-        if (mode.framework == Framework::Fcitx5) {
-            givingBack_ = mode;
-            OnReply(QDBusConnection::sessionBus().asyncCall(
-                        Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}), kCallTimeoutMs),
-                    this, [this](const QDBusMessage&) {
-                        // Let the framework's own focus handling settle before reading modes again.
-                        QTimer::singleShot(kRepeatAfterMs[0], this, [this] { givingBack_.reset(); });
-                    });
-        }
-        else if (QDBusConnection ibus = IBusConnection(); ibus.isConnected())
-            ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {mode.name}), kCallTimeoutMs);
+        struct Reading {
+            int replies = 0;
+            bool failed = false;
+            bool notRunning = false;
+            Mode mode;
+        };
+        auto reading = std::make_shared<Reading>();
+        auto answered = [this, reading, found](const QDBusMessage& reply, bool state) {
+            if (NotRunning(reply))
+                reading->notRunning = true;
+            else if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                reading->failed = true;
+            else if (state)
+                reading->mode.active = reply.arguments().first().toInt() == 2;
+            else
+                reading->mode.name = reply.arguments().first().toString();
+            if (++reading->replies < 2)
+                return;
+            // Not running: IBus is asked instead.
+            if (reading->notRunning)
+                return;
+            if (reading->failed || reading->mode.name.isEmpty())
+                return found({});
+            if (!reading->mode.active || reading->mode.name == kHangul)
+                return found(reading->mode);
+            CheckNotFirst(reading->mode, found);
+        };
+        OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("State")), kCallTimeoutMs),
+                [answered](const QDBusMessage& reply) { answered(reply, true); });
+        OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("CurrentInputMethod")), kCallTimeoutMs),
+                [answered](const QDBusMessage& reply) { answered(reply, false); });
     }
 
-    std::optional<Mode> givingBack_;  // a mode given back whose request is still on its way
+    // An active mode that names the group's first input method is no mode to give back.
+    void CheckNotFirst(const Mode& mode, const Found& found)
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("CurrentInputMethodGroup")), kCallTimeoutMs),
+                [this, mode, found](const QDBusMessage& group) {
+                    if (group.type() != QDBusMessage::ReplyMessage || group.arguments().isEmpty())
+                        return found({});
+                    OnReply(QDBusConnection::sessionBus().asyncCall(
+                                Fcitx5Call(QStringLiteral("InputMethodGroupInfo"),
+                                           {group.arguments().first().toString()}),
+                                kCallTimeoutMs),
+                            [mode, found](const QDBusMessage& info) {
+                                if (info.type() != QDBusMessage::ReplyMessage ||
+                                    info.arguments().size() < 2)
+                                    return found({});
+                                const QDBusArgument items =
+                                    qvariant_cast<QDBusArgument>(info.arguments().at(1));
+                                QString first;
+                                items.beginArray();
+                                if (!items.atEnd()) {
+                                    QString layout;
+                                    items.beginStructure();
+                                    items >> first >> layout;
+                                    items.endStructure();
+                                }
+                                if (first.isEmpty() || first == mode.name)
+                                    return found({});
+                                found(mode);
+                            });
+                });
+    }
+
+    void GiveBack(const Mode& mode)
+    {
+        if (mode.framework == Framework::Fcitx5) {
+            // Naming the keyboard would do nothing while the focus is in a control that takes no
+            // input, where fcitx5 already names it: the context is made inactive instead, which
+            // holds whatever control has the focus.
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            if (!mode.active)
+                OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("Deactivate")), kCallTimeoutMs));
+            else if (!mode.name.isEmpty() && mode.name != kHangul)
+                OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}),
+                                      kCallTimeoutMs));
+            return;
+        }
+        if (mode.name.isEmpty() || mode.name == kHangul)
+            return;
+        if (QDBusConnection ibus = IBusConnection(); ibus.isConnected())
+            OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {mode.name}),
+                                   kCallTimeoutMs));
+    }
+
+    int pending_ = 0;  // calls awaiting their reply and requests waiting for their time
     QHash<QObject*, OnLeave> fields_;
     QHash<QObject*, Held> held_;
     QSet<QObject*> windows_;
@@ -411,6 +494,11 @@ Requests* TheRequests()
 }
 
 }  // namespace
+
+bool Settled()
+{
+    return TheRequests()->Settled();
+}
 
 void AskForHangul(QWidget* field, OnLeave leave)
 {

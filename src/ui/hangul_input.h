@@ -19,4 +19,8 @@ enum class OnLeave {
 // One call per field, once; the request is made at every focus-in from then on.
 void AskForHangul(QWidget* field, OnLeave leave = OnLeave::KeepMode);
 
+// Whether every request made for the fields has been answered and none is due later: the mode
+// then stays as it is until the focus moves again.
+bool Settled();
+
 }  // namespace HangulInput

@@ -5,7 +5,6 @@
 #include "xsession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -18,7 +17,7 @@
 namespace {
 
 // Runs a command, bounded in time; its standard output, or nothing when it failed.
-std::optional<QString> Run(const QString& program, const QStringList& args, int timeoutMs = 15000)
+std::optional<QString> Run(const QString& program, const QStringList& args, int timeoutMs = testsupport::kWaitMs)
 {
     QProcess p;
     p.start(program, args);
@@ -42,19 +41,7 @@ std::optional<QString> Run(const QString& program, const QStringList& args, int 
 
 QString Output(const QString& program, const QStringList& args) { return Run(program, args).value_or(QString()); }
 
-// Polls until the condition holds or the time is up.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QTest::qWait(100);
-    }
-    return condition();
-}
+using testsupport::WaitFor;
 
 // The visible top-level window whose title is exactly name (no pattern characters), or 0.
 qulonglong WindowNamed(const QString& name)
@@ -63,7 +50,7 @@ qulonglong WindowNamed(const QString& name)
     QProcess p;
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                         QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')});
-    if (!p.waitForFinished(15000))
+    if (!p.waitForFinished(testsupport::kWaitMs))
         return 0;
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -77,7 +64,7 @@ qulonglong WindowOf(qint64 pid, const QString& name)
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                         QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                         QLatin1Char('^') + name + QLatin1Char('$')});
-    if (!p.waitForFinished(15000))
+    if (!p.waitForFinished(testsupport::kWaitMs))
         return 0;
     const QStringList ids = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return ids.isEmpty() ? 0 : ids.last().toULongLong();
@@ -103,6 +90,12 @@ QList<qulonglong> Stacking()
     for (auto it = hex.globalMatch(out.section(QLatin1Char('#'), 1)); it.hasNext();)
         ids << it.next().captured(0).toULongLong(nullptr, 16);
     return ids;
+}
+
+// The window that the window manager has made active (and given the keyboard), or 0.
+qulonglong ActiveWindow()
+{
+    return Output(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULongLong();
 }
 
 bool Maximised(qulonglong window)
@@ -159,7 +152,7 @@ class TestDesktop : public QObject {
         program_.setWorkingDirectory(folder);
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
         program_.start(folder + QStringLiteral("/addressbook"), {});
-        return program_.waitForStarted(10000);
+        return program_.waitForStarted(testsupport::kWaitMs);
     }
 
     void Stop()
@@ -218,7 +211,7 @@ private slots:
             shot = Screenshot(QStringLiteral("splash"));
             red = testsupport::CountPixelsNear(shot, text, QColor(255, 0, 0));
             return red >= 30;
-        }, 8000);
+        });
         QVERIFY2(red >= 30, qPrintable(QStringLiteral("%1 red pixels where the failure text stands").arg(red)));
         // Pure red is drawn, not only something close to it.
         QVERIFY(testsupport::CountPixelsNear(shot, text, QColor(255, 0, 0)) > 0);
@@ -245,9 +238,12 @@ private slots:
         QVERIFY(WaitFor([&] { return !Maximised(main) && Geometry(main).size() == QSize(786, 580); }));
         Screenshot(QStringLiteral("restored"));
 
-        // As a drag on the border would: the window manager asks for another size.
+        // As a drag on the border would: the window manager asks for another size, the window
+        // takes it, and then goes back to its own.
+        testsupport::WindowEvents events;
+        QVERIFY(events.Watch(QString::number(main)));
         QVERIFY(Xdo({QStringLiteral("windowsize"), QString::number(main), QStringLiteral("900"), QStringLiteral("700")}));
-        QTest::qWait(500);
+        QVERIFY2(WaitFor([&] { return events.SawSize(900, 700); }), qPrintable(events.Seen()));
         QVERIFY(WaitFor([&] { return Geometry(main).size() == QSize(786, 580); }));
 
         QVERIFY(Wm(main, "add,maximized_vert,maximized_horz"));
@@ -275,7 +271,7 @@ private slots:
         QProcess other;
         other.setWorkingDirectory(otherFolder);
         other.start(otherFolder + QStringLiteral("/addressbook"), {});
-        QVERIFY(other.waitForStarted(10000));
+        QVERIFY(other.waitForStarted(testsupport::kWaitMs));
         qulonglong otherMain = 0;
         QVERIFY(WaitFor([&] { return (otherMain = WindowOf(other.processId(), QStringLiteral("주소록"))) != 0; }));
         QVERIFY(WaitFor([&] {
@@ -289,7 +285,7 @@ private slots:
         again.setWorkingDirectory(folder);
         again.setProcessChannelMode(QProcess::ForwardedChannels);
         again.start(folder + QStringLiteral("/addressbook"), {});
-        QVERIFY(again.waitForFinished(20000));
+        QVERIFY(testsupport::WaitForEnd(again));
         QCOMPARE(again.exitStatus(), QProcess::NormalExit);
         QCOMPARE(again.exitCode(), 0);
         QVERIFY2(WaitFor([&] {
@@ -319,40 +315,45 @@ private slots:
         qulonglong main = 0;
         QVERIFY(WaitFor([&] { return (main = WindowNamed(QStringLiteral("주소록"))) != 0; }));
         QVERIFY(WaitFor([&] { return Maximised(main); }));
-        QTest::qWait(300);
+        QVERIFY(WaitFor([&] { return ActiveWindow() == main; }));
 
         // The new-entry picture: the toolbar lies below the 65-pixel title band.
         QVERIFY(ClickAt(main, 58, 65 + 30));
         qulonglong dialog = 0;
         QVERIFY(WaitFor([&] { return (dialog = WindowNamed(QStringLiteral("신규 등록"))) != 0; }));
         QCOMPARE(Geometry(dialog).size(), QSize(385, 444));
-        QTest::qWait(300);
+        QVERIFY(WaitFor([&] { return ActiveWindow() == dialog; }));
 
         QVERIFY(ClickAt(dialog, 149 + 45, 388 + 20));  // 등록
         qulonglong box = 0;
         QVERIFY(WaitFor([&] { return (box = WindowNamed(QStringLiteral("addressbook"))) != 0; }));
-        QTest::qWait(300);
+        // Taken in by the window manager, which activates it.
+        QVERIFY(WaitFor([&] { return ActiveWindow() == box; }));
         const QList<qulonglong> order = Stacking();
         QVERIFY2(order.contains(box) && order.contains(dialog) && order.indexOf(box) > order.indexOf(dialog),
                  "the box is not stacked above the entry dialog");
-        // On the screen the box covers the dialog where they overlap: the box's own face, no
-        // gradient blue.
-        const QImage shot = Screenshot(QStringLiteral("empty-name-box"));
+        // On the screen the box covers the dialog where they overlap, once it is drawn: the
+        // box's own face, no gradient blue.
         const QRect boxArea = Geometry(box);
         const QRect overlap = boxArea.intersected(Geometry(dialog)).adjusted(4, 4, -4, -4);
         QVERIFY(!overlap.isEmpty());
-        const int blue = testsupport::CountPixelsNear(shot, overlap, QColor(35, 120, 170));
-        QVERIFY2(blue * 20 < overlap.width() * overlap.height(),
+        int blue = 0;
+        WaitFor([&] {
+            const QImage shot = Screenshot(QStringLiteral("empty-name-box"));
+            blue = shot.isNull() ? -1 : testsupport::CountPixelsNear(shot, overlap, QColor(35, 120, 170));
+            return blue >= 0 && blue * 20 < overlap.width() * overlap.height();
+        });
+        QVERIFY2(blue >= 0 && blue * 20 < overlap.width() * overlap.height(),
                  qPrintable(QStringLiteral("%1 gradient pixels show through the box").arg(blue)));
 
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
-        QVERIFY(WaitFor([&] { return WindowNamed(QStringLiteral("addressbook")) == 0; }, 5000));
+        QVERIFY(WaitFor([&] { return WindowNamed(QStringLiteral("addressbook")) == 0; }));
         QVERIFY(WindowNamed(QStringLiteral("신규 등록")) != 0);
 
         // The focus is back in the name field: typing a name and saving closes the dialog.
         QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Kim")}));
         QVERIFY(ClickAt(dialog, 149 + 45, 388 + 20));
-        QVERIFY(WaitFor([&] { return WindowNamed(QStringLiteral("신규 등록")) == 0; }, 5000));
+        QVERIFY(WaitFor([&] { return WindowNamed(QStringLiteral("신규 등록")) == 0; }));
         Screenshot(QStringLiteral("saved"));
     }
 };

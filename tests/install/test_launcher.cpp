@@ -389,13 +389,13 @@ private slots:
             else
                 launcher.start(prefix_ + "/bin/addressbook", {});
             QString window;
-            for (int i = 0; i < 150 && window.isEmpty(); ++i) {
-                QTest::qWait(100);
+            testsupport::WaitFor([&] {
                 window = RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"})
                              .out.section('\n', 0, 0);
-            }
+                return !window.isEmpty();
+            });
             QVERIFY2(!window.isEmpty(), "no message window");
-            QTest::qWait(500);
+            QVERIFY2(testsupport::WaitUntilDrawn(window), "the message window shows no text");
             const QString shots = QStringLiteral(BINARY_DIR "/desktop-shots");
             QDir().mkpath(shots);
             const QString shot = shots + "/launcher-read-only-folder.png";
@@ -404,7 +404,7 @@ private slots:
             QVERIFY(!QImage(shot).isNull());
             RunProcess("xdotool", {"windowfocus", "--sync", window});
             RunProcess("xdotool", {"key", "Return"});
-            QVERIFY(launcher.waitForFinished(10000));
+            QVERIFY(testsupport::WaitForEnd(launcher));
             r.code = launcher.exitCode();
             r.err = QString::fromUtf8(launcher.readAllStandardError());
         } else {
@@ -443,15 +443,18 @@ private slots:
         launcher.setProcessEnvironment(env);
         launcher.start(prefix_ + "/bin/addressbook", {});
         QString window;
-        for (int i = 0; i < 100 && window.isEmpty(); ++i) {
-            QTest::qWait(100);
-            window = RunProcess("xdotool", {"search", "--name", "^Addressbook$"}).out.section('\n', 0, 0);
-        }
+        testsupport::WaitFor([&] {
+            window = RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"})
+                         .out.section('\n', 0, 0);
+            return !window.isEmpty();
+        });
         QVERIFY2(!window.isEmpty(), "no message window");
+        // Shown and drawn, so that it takes the key.
+        QVERIFY2(testsupport::WaitUntilDrawn(window), "the message window shows no text");
         QCOMPARE(launcher.state(), QProcess::Running);  // waiting for the answer
         RunProcess("xdotool", {"windowfocus", "--sync", window});
         RunProcess("xdotool", {"key", "Return"});
-        QVERIFY(launcher.waitForFinished(10000));
+        QVERIFY(testsupport::WaitForEnd(launcher));
         QCOMPARE(launcher.exitCode(), 1);
         QVERIFY(QString::fromUtf8(launcher.readAllStandardError())
                     .startsWith("addressbook: 주소록 폴더를 만들 수 없습니다."));

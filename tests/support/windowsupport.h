@@ -6,6 +6,7 @@
 #include "ui/messages.h"
 #include "start.h"
 #include "boxes.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QList>
@@ -33,7 +34,7 @@ inline bool WhileEntryDialogShown(const std::function<void()>& open,
         shown = true;
         // As for a user: the dialog is the active window (an inactive window that hides
         // moves its focus on).
-        if (shown && !QTest::qWaitForWindowActive(Form2))
+        if (shown && !QTest::qWaitForWindowActive(Form2, kWaitMs))
             qWarning("the entry dialog did not become active");
         if (inside)
             inside();
@@ -69,7 +70,7 @@ inline bool OpenProgramWindows()
         return true;
     });
     Form1->show();
-    return QTest::qWaitForWindowActive(Form1);
+    return QTest::qWaitForWindowActive(Form1, kWaitMs);
 }
 
 inline void CloseProgramWindows()

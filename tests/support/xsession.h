@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,14 +39,17 @@ public:
             return Fail(QStringLiteral("no temporary folder"));
         const QByteArray display = Spawn({"Xvfb", "-displayfd", "%FD", "-screen", "0", "1280x1024x24",
                                           "-nolisten", "tcp"},
-                                         QStringLiteral("xvfb.log"), 20000);
+                                         QStringLiteral("xvfb.log"), kStartMs);
         if (display.isEmpty())
             return Fail(QStringLiteral("no X server could be started (Xvfb)"), true);
         setenv("DISPLAY", (":" + display).constData(), 1);
-        // A window manager, as on a desktop: it activates the windows that ask for it.
+        // A window manager, as on a desktop: it activates the windows that ask for it. Windows
+        // shown before it manages the screen would be left where they are, unmanaged.
         if (Spawn({"openbox", "--sm-disable"}, QStringLiteral("openbox.log"), 0).isNull())
             return Fail(QStringLiteral("openbox could not be started"));
-        ::usleep(300000);
+        if (!WindowManagerReady(pids_.back()))
+            return Fail(QStringLiteral("openbox does not manage the screen:\n") +
+                        Log(QStringLiteral("openbox.log")));
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         const QByteArray config = QFile::encodeName(dir_.filePath(QStringLiteral("config")));
         setenv("XDG_CONFIG_HOME", config.constData(), 1);
@@ -66,7 +70,7 @@ public:
         const QByteArray bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=%FD",
                                       "--address=unix:path=" +
                                           QFile::encodeName(dir_.filePath(QStringLiteral("bus")))},
-                                     QStringLiteral("dbus.log"), 20000);
+                                     QStringLiteral("dbus.log"), kStartMs);
         if (bus.isEmpty())
             return Fail(QStringLiteral("no D-Bus session could be started (dbus-daemon)"), true);
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.constData(), 1);
@@ -131,14 +135,47 @@ private:
         return false;
     }
 
+    // Whether the window manager pid has taken the screen: it names its check window on the root
+    // window once it manages it (asked of the X server with xprop). False when it ended first.
+    static bool WindowManagerReady(pid_t pid)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                return false;
+            const pid_t xprop = ::fork();
+            if (xprop < 0)
+                return false;
+            if (xprop == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                // Fails while the property is not there yet.
+                ::execlp("sh", "sh", "-c", "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(xprop, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    }
+
     // Starts a program with its output in a log file. "%FD" in an argument is replaced by the
     // number of a pipe on which the program reports when it is ready; then the first line it
     // writes there is returned (empty when it wrote none within waitMs). Without "%FD" a
-    // non-null empty text tells that the program started.
+    // non-null empty text tells that the program was started (it could be executed).
     QByteArray Spawn(std::vector<QByteArray> args, const QString& log, int waitMs)
     {
         int fds[2];
         if (::pipe(fds) != 0)
+            return {};
+        // Closed by a successful exec; the child writes into it when the exec fails.
+        int execFds[2];
+        if (::pipe2(execFds, O_CLOEXEC) != 0)
             return {};
         for (QByteArray& a : args)
             a.replace("%FD", QByteArray::number(fds[1]));
@@ -150,6 +187,7 @@ private:
             // Ends with the test, however the test ends.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(fds[0]);
+            ::close(execFds[0]);
             const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out >= 0) {
                 ::dup2(out, 1);
@@ -160,9 +198,23 @@ private:
                 argv.push_back(a.data());
             argv.push_back(nullptr);
             ::execvp(argv[0], argv.data());
+            const int error = errno;
+            (void)!::write(execFds[1], &error, sizeof error);
             ::_exit(127);
         }
         ::close(fds[1]);
+        ::close(execFds[1]);
+        int error = 0;
+        ssize_t n;
+        while ((n = ::read(execFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        ::close(execFds[0]);
+        if (n > 0) {
+            // Not installed or not executable.
+            ::waitpid(pid, nullptr, 0);
+            ::close(fds[0]);
+            return {};
+        }
         pids_.push_back(pid);
         QByteArray line;
         if (waitMs > 0) {
@@ -181,15 +233,13 @@ private:
             line = line.left(line.indexOf('\n')).trimmed();
         } else {
             line = QByteArray("");
-            ::usleep(50000);
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                line = QByteArray();  // ended at once: not installed or broken
-                pids_.pop_back();
-            }
         }
         ::close(fds[0]);
         return line;
     }
+
+    // How long a program of the desktop may take to come up, on a busy machine too.
+    static constexpr int kStartMs = 30000;
 
     QTemporaryDir dir_;
     QString why_;
@@ -199,10 +249,14 @@ private:
 
 }  // namespace testsupport
 
-// ---- Real input through the X server (xdotool), for a desktop started above ---------------------
+// ---- Windows as the X server shows them, and real input through it (xdotool) ---------------------
+#include "pixels.h"
+#include "waiting.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 
@@ -213,19 +267,85 @@ inline bool XdoTool(const QStringList& args)
 {
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), args);
-    if (!xdo.waitForStarted(5000))
+    if (!xdo.waitForStarted(kWaitMs) || !WaitForEnd(xdo))
         return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (xdo.state() != QProcess::NotRunning && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    if (xdo.state() != QProcess::NotRunning) {
-        xdo.kill();
-        xdo.waitForFinished(1000);
-        return false;
-    }
     return xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
+
+// The window (an X window id) as the X server shows it now; null when it cannot be read.
+inline QImage GrabWindow(const QString& window)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/grab-XXXXXX.png"));
+    if (!file.open())
+        return {};
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, file.fileName()});
+    if (!import.waitForStarted(kWaitMs) || !WaitForEnd(import) || import.exitCode() != 0)
+        return {};
+    return QImage(file.fileName());
+}
+
+// Whether a window's picture shows dark text on a light face: drawn, and not the black screen
+// that stands where a window is before it is drawn.
+inline bool ShowsText(const QImage& face)
+{
+    const int dark = CountPixelsNear(face, face.rect(), Qt::black);
+    return !face.isNull() && dark >= 30 && dark * 4 < face.width() * face.height();
+}
+
+// Waits until the window (an X window id) shows its text.
+inline bool WaitUntilDrawn(const QString& window)
+{
+    return WaitFor([&] { return ShowsText(GrabWindow(window)); });
+}
+
+// What the X server reports about a window's structure (its sizes, moves, maps), as xev prints
+// it, from the moment Watch() returns on.
+class WindowEvents {
+public:
+    ~WindowEvents()
+    {
+        if (xev_.state() != QProcess::NotRunning) {
+            xev_.kill();
+            xev_.waitForFinished(5000);
+        }
+    }
+
+    // Starts listening. xev says nothing when it is ready: a property of the window is set
+    // until the change comes through, and from then on it hears everything.
+    bool Watch(const QString& window)
+    {
+        xev_.start(QStringLiteral("xev"), {QStringLiteral("-id"), window, QStringLiteral("-event"),
+                                           QStringLiteral("structure"), QStringLiteral("-event"),
+                                           QStringLiteral("property")});
+        if (!xev_.waitForStarted(kWaitMs))
+            return false;
+        return WaitFor([&] {
+            QProcess::execute(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("-f"),
+                               QStringLiteral("_TEST_LISTENING"), QStringLiteral("8s"),
+                               QStringLiteral("-set"), QStringLiteral("_TEST_LISTENING"), QStringLiteral("1")});
+            return Seen().contains(QLatin1String("_TEST_LISTENING"));
+        });
+    }
+
+    // Everything reported so far.
+    QString Seen()
+    {
+        seen_ += QString::fromLocal8Bit(xev_.readAllStandardOutput());
+        return seen_;
+    }
+
+    // Whether the window has been given that size since Watch().
+    bool SawSize(int width, int height)
+    {
+        return Seen().contains(QStringLiteral("width %1, height %2,").arg(width).arg(height));
+    }
+
+private:
+    QProcess xev_;
+    QString seen_;
+};
 
 // A left click in the middle of the widget, with the X pointer.
 inline bool ClickOn(const QWidget* widget)

@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/string_grid.h"
 #include "ui/fonts.h"
+#include "ui/hangul_input.h"
 #include "ui/messages.h"
 #include "ui/zip_grid_model.h"
 #include "zipcode.h"
@@ -110,7 +111,7 @@ int RemoteState()
 {
     QProcess remote;
     remote.start(QStringLiteral("fcitx5-remote"), {});
-    if (!remote.waitForFinished(5000))
+    if (!remote.waitForStarted(testsupport::kWaitMs) || !testsupport::WaitForEnd(remote))
         return -1;
     return remote.readAllStandardOutput().trimmed().toInt();
 }
@@ -120,15 +121,19 @@ testsupport::PrivateDesktop* g_desktop = nullptr;
 
 bool WaitForInputMethod(const QString& name)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (CurrentInputMethod() == name)
-            return true;
-        QTest::qWait(50);
-    }
+    if (testsupport::WaitFor([&] { return CurrentInputMethod() == name; }))
+        return true;
     qWarning("the input method is '%s', not '%s'; the framework's log:\n%s",
              qPrintable(CurrentInputMethod()), qPrintable(name),
              qPrintable(g_desktop->Log(g_ibus ? QStringLiteral("ibus.log") : QStringLiteral("fcitx5.log"))));
     return false;
+}
+
+// Every request that the fields made has been answered, and none is due later: what the
+// framework shows now stays until the focus moves.
+bool WaitUntilSettled()
+{
+    return testsupport::WaitFor([] { return HangulInput::Settled(); }, testsupport::kWaitMs, 10);
 }
 
 // The user switches the focused window to Latin input.
@@ -166,12 +171,12 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(IBusBus().isConnected() && IBusBus().interface() &&
                                           IBusBus().interface()->isServiceRegistered(
                                               QStringLiteral("org.freedesktop.IBus")),
-                                      qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), 20000);
+                                      qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), testsupport::kWaitMs);
         } else {
             QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
             QVERIFY(bus);
             QTRY_VERIFY2_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.fcitx.Fcitx5")),
-                                      qPrintable(desktop_->Log(QStringLiteral("fcitx5.log"))), 20000);
+                                      qPrintable(desktop_->Log(QStringLiteral("fcitx5.log"))), testsupport::kWaitMs);
         }
 
         QVERIFY(dir_.isValid());
@@ -214,7 +219,7 @@ private slots:
         QVERIFY(WaitForInputMethod(kHangul));
         QVERIFY(PressKey(QStringLiteral("Tab")));
         QTRY_VERIFY(Form1->cb->hasFocus());
-        QTest::qWait(300);
+        QVERIFY(WaitUntilSettled());
         QCOMPARE(CurrentInputMethod(), kHangul);
         QVERIFY(PressKey(QStringLiteral("Tab")));
         QTRY_VERIFY(Form1->grid->hasFocus());
@@ -226,9 +231,6 @@ private slots:
     // second round.
     void leavingKeywordForTheListGivesTheModeBack()
     {
-        // Open fault: under fcitx5 the mode given back reads 1, then turns to 2 again within a
-        // few hundred milliseconds in most runs. Skipped until the give-back holds.
-        QSKIP("fcitx5 turns the given-back mode to Hangul again a moment later (open fault)");
         QVERIFY(ClickOn(Form1->grid->viewport()));
         QTRY_VERIFY(Form1->grid->hasFocus());
         QVERIFY(SwitchToLatin());
@@ -242,8 +244,10 @@ private slots:
             QVERIFY(ClickOn(Form1->grid->viewport()));
             QTRY_VERIFY(Form1->grid->hasFocus());
             QVERIFY(WaitForInputMethod(kLatin));
-            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, 10000);
-            QTest::qWait(300);
+            QTRY_COMPARE_WITH_TIMEOUT(RemoteState(), 1, testsupport::kWaitMs);
+            // And it stays so once every request of the fields has been answered and none is
+            // due any more.
+            QVERIFY(WaitUntilSettled());
             QCOMPARE(RemoteState(), 1);
         }
     }
@@ -273,7 +277,7 @@ private slots:
             afterName = CurrentInputMethod();
             QVERIFY(ClickOn(Form2->tel));
             QTRY_VERIFY(Form2->tel->hasFocus());
-            QTest::qWait(300);
+            QVERIFY(WaitUntilSettled());
             inTel = CurrentInputMethod();
         }));
         QCOMPARE(afterName, kHangul);

@@ -81,7 +81,11 @@ private slots:
         testsupport::SetResponder([this](const Box& b) {
             boxes_ << b;
             if (b.kind == Box::Question && !shot_.isEmpty()) {
-                QTest::qWait(400);  // drawn by the X server and placed by the window manager
+                // Placed by the window manager, which activates it, and drawn.
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || !QTest::qWaitForWindowActive(box, testsupport::kWaitMs) ||
+                    !testsupport::WaitUntilDrawn(QString::number(box->winId())))
+                    qWarning("the question is not shown for the screenshot");
                 QFile::remove(shot_);
                 testsupport::RunProcess("import", {"-window", "root", shot_});
                 shot_.clear();
