@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build; the source's layout is kept by clang-format (.clang-format)
-  cmake g++ make pkg-config clang-format
+  # build
+  cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins
   libsqlite3-dev
   # Qt's own dialogs (print, file, preview) in the user's language: qtbase_ko and the others
