@@ -84,12 +84,15 @@ void TForm1::gridContextPopup(const QPoint& pos)
             return (this->*handler)();
 }
 
+// The file dialogs of the list's menu belong to this window, also at the moment the menu has
+// closed and no window is active yet.
 void TForm1::ImportItemClick()
 {
     const QStringList files = Messages::AskOpenFiles(
         QStringLiteral("가져오기"),
         QStringLiteral("연락처 파일 (*.vcf *.vcard *.csv *.txt *.xlsx);;vCard (*.vcf *.vcard);;CSV (*.csv *.txt);;"
-                       "Excel 통합 문서 (*.xlsx);;모든 파일 (*)"));
+                       "Excel 통합 문서 (*.xlsx);;모든 파일 (*)"),
+        this);
     if (files.isEmpty())
         return;
     const Contacts::ImportReport report = Contacts::Import(files, std::nullopt, false);
@@ -108,7 +111,7 @@ void TForm1::ExportItemClick()
     static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv,
                                                Contacts::Format::Xlsx};
     int type = 0;
-    const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type);
+    const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type, this);
     if (out.isEmpty())
         return;
     const int written = Contacts::Export(formats[type], out);

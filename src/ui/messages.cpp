@@ -157,10 +157,10 @@ std::optional<QString> AskPassword(const QString& text)
     return password;
 }
 
-QStringList AskOpenFiles(const QString& caption, const QString& filter)
+QStringList AskOpenFiles(const QString& caption, const QString& filter, QWidget* owner)
 {
     const QStringList files =
-        QFileDialog::getOpenFileNames(Owner(), caption, FilePlaces::StartFolder(), filter);
+        QFileDialog::getOpenFileNames(owner ? owner : Owner(), caption, FilePlaces::StartFolder(), filter);
     if (!files.isEmpty())
         FilePlaces::Remember(files.front());
     return files;

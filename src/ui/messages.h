@@ -44,8 +44,9 @@ std::optional<QString> AskPassword(const QString& text);
 // File dialogs, owned by the window in front as the boxes are. They open in the user's documents
 // folder the first time and then where a file was last chosen, never in the program folder
 // (ui/file_places.h).
-// The files chosen to read; empty when cancelled. filter as QFileDialog takes it.
-QStringList AskOpenFiles(const QString& caption, const QString& filter);
+// The files chosen to read; empty when cancelled. filter as QFileDialog takes it. owner: the
+// window the dialog belongs to, when not the one in front.
+QStringList AskOpenFiles(const QString& caption, const QString& filter, QWidget* owner = nullptr);
 // The file to write, offering types in that order; empty when cancelled. A name typed without an
 // extension gets the chosen filter's, and the dialog has asked before replacing a file of the
 // name it ends with. chosenType: the index in types of the type to write (FilePlaces::TypeOf).

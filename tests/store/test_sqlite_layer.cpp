@@ -415,7 +415,8 @@ private slots:
             other.Run("BEGIN EXCLUSIVE");
             QCOMPARE(MessageOf([&] { source.BackupTo(target); }).left(66),
                      QStringLiteral("Could not complete backup.\rError [5]: The database file is locked."));
-            QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+            // SQLite sleeps in whole milliseconds and may wake a little before the clock's next one.
+            QVERIFY2(clock.elapsed() >= 295, qPrintable(QString::number(clock.elapsed())));
             clock.restart();
             QCOMPARE(MessageOf([&] { source.Query(QStringLiteral("select * from t")); }).left(19),
                      QStringLiteral("Error executing SQL"));
