@@ -49,18 +49,14 @@ bool IsTransferEncoding(QByteArrayView bare)
            EqualsNoCase(bare, "7BIT");
 }
 
-// The parameters part of a content line (before its value) declares quoted-printable or base64.
-bool HeadDeclares(QByteArrayView line, const char* what)
+// The parameters part of a content line (before its colon) names what, in any letter case
+// (QUOTED-PRINTABLE, BASE64, ENCODING=B).
+bool Declares(QByteArrayView head, QByteArrayView what)
 {
-    const qsizetype colon = FindUnquoted(line, ':');
-    if (colon <= 0)
-        return false;
-    return line.first(colon).toByteArray().toUpper().contains(what);
-}
-bool DeclaresQuotedPrintable(QByteArrayView line) { return HeadDeclares(line, "QUOTED-PRINTABLE"); }
-bool DeclaresBase64(QByteArrayView line)
-{
-    return HeadDeclares(line, "BASE64") || HeadDeclares(line, "ENCODING=B");
+    for (qsizetype i = 0; i + what.size() <= head.size(); ++i)
+        if (head.sliced(i, what.size()).compare(what, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 int HexDigit(char c)
@@ -138,32 +134,44 @@ void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
     out += "\r\n";
 }
 
-struct PhysicalLine {
-    qsizetype start, contentEnd, end;  // content [start, contentEnd), line end up to end
-};
+// The physical lines of a text, one after the other. Lines end at LF, CR LF, a lone CR, or
+// CR CR LF (an old exporter's doubled CR).
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView data) : data_(data) { Find(); }
+    bool AtEnd() const { return start_ >= data_.size(); }
+    void Next()
+    {
+        start_ = end_;
+        ++number_;
+        Find();
+    }
+    int Number() const { return number_; }  // 1-based
+    QByteArrayView Content() const { return data_.sliced(start_, contentEnd_ - start_); }
+    // Where the line starts (the text's end once AtEnd), and where it ends with its line end.
+    qsizetype Start() const { return start_; }
+    qsizetype End() const { return end_; }
 
-// Lines end at LF, CR LF, a lone CR, or CR CR LF (an old exporter's doubled CR).
-std::vector<PhysicalLine> SplitLines(QByteArrayView data)
-{
-    std::vector<PhysicalLine> lines;
-    lines.reserve(size_t(data.size() / 24));
-    const char* p = data.data();
-    const qsizetype n = data.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype i = start;
+private:
+    void Find()
+    {
+        const char* p = data_.data();
+        const qsizetype n = data_.size();
+        qsizetype i = start_;
         while (i < n && p[i] != '\n' && p[i] != '\r')
             ++i;
-        const qsizetype contentEnd = i;
+        contentEnd_ = i;
         while (i < n && p[i] == '\r')
             ++i;
         if (i < n && p[i] == '\n')
             ++i;
-        lines.push_back({start, contentEnd, i});
-        start = i;
+        end_ = i;
     }
-    return lines;
-}
+
+    QByteArrayView data_;
+    qsizetype start_ = 0, contentEnd_ = 0, end_ = 0;
+    int number_ = 1;
+};
 
 }  // namespace
 
@@ -431,8 +439,8 @@ bool LooksLikeVCard(QByteArrayView bytes)
             at = lower;
         if (at < 0) {
             // other spellings of the letter case are rare; look at every line then
-            for (const PhysicalLine& l : SplitLines(bytes.sliced(from)))
-                if (IsBegin(bytes.sliced(from + l.start, l.contentEnd - l.start)))
+            for (LineCursor lines(bytes.sliced(from)); !lines.AtEnd(); lines.Next())
+                if (IsBegin(lines.Content()))
                     return true;
             return false;
         }
@@ -452,12 +460,15 @@ bool LooksLikeVCard(QByteArrayView bytes)
 
 class Reader {
 public:
-    static std::optional<Document> Read(QByteArrayView bytes);
+    // borrow: the cards handed over refer to the bytes instead of holding copies of them.
+    static std::optional<QString> Read(QByteArrayView bytes, const std::function<void(Card&)>& onCard,
+                                       std::vector<Issue>& issues, bool borrow);
 };
 
-std::optional<Document> Reader::Read(QByteArrayView bytes)
+std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<void(Card&)>& onCard,
+                                    std::vector<Issue>& issues, bool borrow)
 {
-    Document doc;
+    QString encoding;
     QByteArray converted;
     QByteArrayView data = bytes;
     bool bom = false;
@@ -468,126 +479,131 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
             return std::nullopt;
         converted = text->toUtf8();
         data = converted;
-        doc.encoding = QStringLiteral("UTF-16");
+        encoding = QStringLiteral("UTF-16");
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         data = bytes.sliced(3);
         bom = true;
-        doc.encoding = QStringLiteral("UTF-8 with BOM");
+        encoding = QStringLiteral("UTF-8 with BOM");
     } else {
-        doc.encoding = QStringLiteral("UTF-8");
+        encoding = QStringLiteral("UTF-8");
     }
 
-    const std::vector<PhysicalLine> lines = SplitLines(data);
-    const qsizetype n = qsizetype(lines.size());
-    auto content = [&](qsizetype i) {
-        const PhysicalLine& l = lines[size_t(i)];
-        return data.sliced(l.start, l.contentEnd - l.start);
+    LineCursor lines(data);
+    auto blank = [](QByteArrayView line) { return Trimmed(line).isEmpty(); };
+    auto bytesOf = [&](qsizetype from, qsizetype to) {  // data [from, to)
+        return borrow ? QByteArray::fromRawData(data.data() + from, to - from) : data.sliced(from, to - from).toByteArray();
     };
-    auto source = [&](qsizetype from, qsizetype to) {  // lines [from, to) with their line ends
-        return data.sliced(lines[size_t(from)].start, lines[size_t(to - 1)].end - lines[size_t(from)].start);
-    };
-    auto blank = [&](qsizetype i) { return Trimmed(content(i)).isEmpty(); };
 
+    // When all of the text is UTF-8, so is every value, and each card goes out as soon as it
+    // is read. Otherwise the cards are held until the file's character set is known.
+    const bool utf8 = Text::InvalidUtf8At(data) < 0;
+    std::vector<Card> held;
     bool notUtf8 = false;
     QByteArray logical;
-    qsizetype i = 0;
-    while (i < n) {
-        if (blank(i)) {
-            ++i;
+    Card card;  // the card being read; its room for properties is used again by the next
+    while (!lines.AtEnd()) {
+        if (blank(lines.Content())) {
+            lines.Next();
             continue;
         }
-        if (!IsBegin(content(i))) {
+        if (!IsBegin(lines.Content())) {
             // One issue for a stretch of stray text, up to the next card.
-            doc.issues.push_back({Issue::OutsideCard, int(i + 1)});
-            while (i < n && !IsBegin(content(i)))
-                ++i;
+            issues.push_back({Issue::OutsideCard, lines.Number()});
+            while (!lines.AtEnd() && !IsBegin(lines.Content()))
+                lines.Next();
             continue;
         }
-        Card card;
-        card.line = int(i + 1);
-        card.begin = source(i, i + 1).toByteArray();
-        ++i;
+        card.line = lines.Number();
+        card.begin = bytesOf(lines.Start(), lines.End());
+        card.end.clear();
+        card.properties.clear();
+        lines.Next();
         bool ended = false;
-        while (i < n) {
-            if (IsBegin(content(i)))
+        while (!lines.AtEnd()) {
+            if (IsBegin(lines.Content()))
                 break;
-            if (IsEnd(content(i))) {
-                card.end = source(i, i + 1).toByteArray();
+            if (IsEnd(lines.Content())) {
+                card.end = bytesOf(lines.Start(), lines.End());
                 ended = true;
-                ++i;
+                lines.Next();
                 break;
             }
-            const qsizetype first = i;
-            if (blank(i)) {  // kept with what stands before it, so that it is written back
+            if (blank(lines.Content())) {  // kept with what stands before it, so that it is written back
+                const QByteArrayView line = data.sliced(lines.Start(), lines.End() - lines.Start());
                 if (card.properties.empty()) {
-                    card.begin += source(i, i + 1);
+                    card.begin += line;
                 } else {
                     Property& last = card.properties.back();
                     last.line_ = QByteArray(last.line_.constData(), last.line_.size());  // off source_'s bytes
-                    last.source_ += source(i, i + 1);
+                    last.source_ += line;
                 }
-                ++i;
+                lines.Next();
                 continue;
             }
-            const QByteArrayView firstLine = content(i);
-            ++i;
+            const qsizetype first = lines.Start();
+            const QByteArrayView firstLine = lines.Content();
+            Property p;
+            p.line = lines.Number();
+            lines.Next();
             // Only a line with parameters can declare an encoding; most have none.
             const qsizetype colon = FindUnquoted(firstLine, ':');
             const bool hasParameters = colon > 0 && firstLine.first(colon).contains(';');
-            const bool qp = hasParameters && DeclaresQuotedPrintable(firstLine);
-            const bool base64 = hasParameters && !qp && DeclaresBase64(firstLine);
+            const bool qp = hasParameters && Declares(firstLine.first(colon), "QUOTED-PRINTABLE");
+            const bool base64 = hasParameters && !qp &&
+                                (Declares(firstLine.first(colon), "BASE64") || Declares(firstLine.first(colon), "ENCODING=B"));
             auto continues = [&] {
-                if (i >= n)
+                if (lines.AtEnd())
                     return false;
-                const QByteArrayView next = content(i);
+                const QByteArrayView next = lines.Content();
                 return next.startsWith(' ') || next.startsWith('\t') ||
                        (base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0) ||
                        (qp && (logical.isEmpty() ? firstLine : QByteArrayView(logical)).endsWith('=') &&
                         !IsEnd(next) && !IsBegin(next));
             };
-            Property p;
-            p.line = int(first + 1);
             if (!continues()) {
-                p.source_ = source(first, i).toByteArray();
+                p.source_ = bytesOf(first, lines.Start());
                 p.line_ = QByteArray::fromRawData(p.source_.constData(), firstLine.size());
             } else {
                 logical = firstLine.toByteArray();
             }
             for (; !logical.isEmpty();) {
-                if (qp && logical.endsWith('=') && i < n && !IsEnd(content(i)) && !IsBegin(content(i))) {
+                if (lines.AtEnd())
+                    break;
+                const QByteArrayView next = lines.Content();
+                if (qp && logical.endsWith('=') && !IsEnd(next) && !IsBegin(next)) {
                     logical.chop(1);
-                    logical += content(i);
-                    ++i;
+                    logical += next;
+                    lines.Next();
                     continue;
                 }
-                if (i >= n)
-                    break;
-                const QByteArrayView next = content(i);
                 const bool folded = next.startsWith(' ') || next.startsWith('\t');
                 // base64 data of older writers runs on without indentation
                 const bool runsOn = base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0;
                 if (!folded && !runsOn)
                     break;
                 logical += folded ? next.sliced(1) : next;
-                ++i;
+                lines.Next();
             }
             if (!logical.isEmpty()) {
-                p.source_ = source(first, i).toByteArray();
+                p.source_ = bytesOf(first, lines.Start());
                 p.line_ = std::move(logical);
                 logical = QByteArray();
             }
             if (!p.Parse()) {
-                doc.issues.push_back({Issue::NotAProperty, p.line});
-            } else if (!notUtf8 && Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty()) {
+                issues.push_back({Issue::NotAProperty, p.line});
+            } else if (!utf8 && !notUtf8 && Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty()) {
                 notUtf8 = true;
             }
             card.properties.push_back(std::move(p));
         }
         if (!ended) {
-            doc.issues.push_back({Issue::CardNotEnded, card.line});
+            issues.push_back({Issue::CardNotEnded, card.line});
             continue;
         }
-        doc.cards.push_back(std::move(card));
+        if (utf8)
+            onCard(card);
+        else
+            held.push_back(std::move(card));
     }
     if (notUtf8) {
         if (bom || !converted.isEmpty())
@@ -595,21 +611,38 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
         // CP949 unless a value that declares no character set is not CP949 either.
         const char* legacy = "CP949";
         LegacyDecoder cp949("CP949");
-        for (const Card& c : doc.cards)
+        for (const Card& c : held)
             for (const Property& p : c.properties)
                 if (Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty() && p.Charset().isEmpty() &&
                     cp949.Convert(p.Value(), {}) >= 0)
                     legacy = "WINDOWS-1252";
-        doc.encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
-        for (Card& c : doc.cards)
+        encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
+        for (Card& c : held)
             for (Property& p : c.properties)
                 p.legacy_ = legacy;
     }
-    std::stable_sort(doc.issues.begin(), doc.issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
+    for (Card& c : held)
+        onCard(c);
+    std::stable_sort(issues.begin(), issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
+    return encoding;
+}
+
+std::optional<Document> Read(QByteArrayView bytes)
+{
+    Document doc;
+    const std::optional<QString> encoding =
+        Reader::Read(bytes, [&](Card& card) { doc.cards.push_back(std::move(card)); }, doc.issues, false);
+    if (!encoding)
+        return std::nullopt;
+    doc.encoding = *encoding;
     return doc;
 }
 
-std::optional<Document> Read(QByteArrayView bytes) { return Reader::Read(bytes); }
+std::optional<QString> ReadEach(QByteArrayView bytes, const std::function<void(const Card&)>& onCard,
+                                std::vector<Issue>& issues)
+{
+    return Reader::Read(bytes, onCard, issues, true);
+}
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -124,6 +125,12 @@ bool LooksLikeVCard(QByteArrayView bytes);
 // Reads every card. None when the bytes are not text: UTF-16 with a BOM, UTF-8 (with a BOM: only
 // UTF-8), or 8-bit text in CP949 or else Windows-1252.
 std::optional<Document> Read(QByteArrayView bytes);
+// The same card by card, for a reader that keeps only what it takes from each card (the import
+// of a large file): onCard gets each card as it is read. The card refers to the bytes and lives
+// only during the call. issues as Read gives them; the encoding's name, or none as with Read
+// (no card was handed over then).
+std::optional<QString> ReadEach(QByteArrayView bytes, const std::function<void(const Card&)>& onCard,
+                                std::vector<Issue>& issues);
 
 // A card as bytes: unchanged properties as they came, the others written from their fields,
 // folded after 75 octets without cutting a character. New lines end in CR LF.

@@ -221,9 +221,15 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
         constexpr int kRowsPerStatement = 32;
         QVariantList batch;
         int batched = 0;
+        std::optional<TSQLiteStatement> fullBatch;  // compiled once, run for every full batch
         const auto flush = [&] {
-            if (batched > 0 && !dryRun)
+            if (batched == kRowsPerStatement && !dryRun) {
+                if (!fullBatch)
+                    fullBatch.emplace(db, InsertRows(batched), batch);
+                fullBatch->Execute(batch);
+            } else if (batched > 0 && !dryRun) {
                 db.Execute(InsertRows(batched), batch);
+            }
             batch.clear();
             batched = 0;
         };
