@@ -2,13 +2,27 @@
 
 #include "formats/text_decoder.h"
 
+#include <cstring>
+
 namespace VCard {
 
 namespace {
 
-bool EqualsNoCase(QByteArrayView a, const char* b)
+// ASCII letters compared without their case.
+bool SameNoCase(char a, char b)
 {
-    return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
+    const char lower = char(a | 0x20);
+    return a == b || (lower == char(b | 0x20) && lower >= 'a' && lower <= 'z');
+}
+
+bool EqualsNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!SameNoCase(a[i], b[i]))
+            return false;
+    return true;
 }
 
 QByteArrayView Trimmed(QByteArrayView s)
@@ -54,7 +68,7 @@ bool IsTransferEncoding(QByteArrayView bare)
 bool Declares(QByteArrayView head, QByteArrayView what)
 {
     for (qsizetype i = 0; i + what.size() <= head.size(); ++i)
-        if (head.sliced(i, what.size()).compare(what, Qt::CaseInsensitive) == 0)
+        if (SameNoCase(head[i], what[0]) && EqualsNoCase(head.sliced(i, what.size()), what))
             return true;
     return false;
 }
@@ -157,9 +171,15 @@ private:
     {
         const char* p = data_.data();
         const qsizetype n = data_.size();
-        qsizetype i = start_;
-        while (i < n && p[i] != '\n' && p[i] != '\r')
-            ++i;
+        if (start_ >= n) {
+            contentEnd_ = end_ = n;
+            return;
+        }
+        // the first CR or LF: the first CR before the next LF, if there is one
+        const auto* lf = static_cast<const char*>(std::memchr(p + start_, '\n', size_t(n - start_)));
+        qsizetype i = lf ? lf - p : n;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p + start_, '\r', size_t(i - start_))))
+            i = cr - p;
         contentEnd_ = i;
         while (i < n && p[i] == '\r')
             ++i;
@@ -268,8 +288,7 @@ bool Property::Is(const char* propertyName) const
     const QByteArrayView name = Name();
     qsizetype i = 0;
     for (; i < name.size() && propertyName[i]; ++i) {
-        const char a = name[i], b = propertyName[i];
-        if (a != b && ((a | 0x20) != (b | 0x20) || !((a | 0x20) >= 'a' && (a | 0x20) <= 'z')))
+        if (!SameNoCase(name[i], propertyName[i]))
             return false;
     }
     return i == name.size() && !propertyName[i];
@@ -319,7 +338,7 @@ QStringList Property::Types() const
     return types;
 }
 
-bool Property::HasType(const char* lowerCaseType) const
+bool Property::HasType(QByteArrayView lowerCaseType) const
 {
     for (const ParamSpan& p : params_) {
         const QByteArrayView name = View(p.name), value = View(p.value);
@@ -432,29 +451,9 @@ bool LooksLikeVCard(QByteArrayView bytes)
         converted = text->toUtf8();
         bytes = converted;
     }
-    for (qsizetype from = 0; from < bytes.size();) {
-        qsizetype at = bytes.indexOf("BEGIN:", from);
-        const qsizetype lower = bytes.indexOf("begin:", from);
-        if (at < 0 || (lower >= 0 && lower < at))
-            at = lower;
-        if (at < 0) {
-            // other spellings of the letter case are rare; look at every line then
-            for (LineCursor lines(bytes.sliced(from)); !lines.AtEnd(); lines.Next())
-                if (IsBegin(lines.Content()))
-                    return true;
-            return false;
-        }
-        qsizetype start = at;
-        while (start > 0 && (bytes[start - 1] == ' ' || bytes[start - 1] == '\t'))
-            --start;
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        if ((start == 0 || bytes[start - 1] == '\n' || bytes[start - 1] == '\r') &&
-            IsBegin(bytes.sliced(start, end - start)))
+    for (LineCursor lines(bytes); !lines.AtEnd(); lines.Next())
+        if (IsBegin(lines.Content()))
             return true;
-        from = at + 6;
-    }
     return false;
 }
 
@@ -698,35 +697,62 @@ QString Escape(const QString& value)
     return out;
 }
 
-QStringList SplitEscaped(const QString& value, QChar separator)
+namespace {
+
+// The escape at value[i] ('\\' and what follows it) as the character it stands for; none when
+// the backslash escapes nothing and stands for itself.
+std::optional<QChar> Escaped(QStringView value, qsizetype i)
 {
-    if (!value.contains(QLatin1Char('\\')))  // the usual case: nothing to undo
-        return value.split(separator);
-    QStringList parts;
-    QString part;
+    if (value[i] != u'\\' || i + 1 >= value.size())
+        return std::nullopt;
+    const QChar n = value[i + 1];
+    if (n == u'n' || n == u'N')
+        return QChar(u'\n');
+    if (n == u'\\' || n == u',' || n == u';')
+        return n;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QVarLengthArray<QStringView, 8> EscapedParts(QStringView value, QChar separator)
+{
+    QVarLengthArray<QStringView, 8> parts;
+    qsizetype from = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar n = value[i + 1];
-            if (n == QLatin1Char('n') || n == QLatin1Char('N')) {
-                part += QLatin1Char('\n');
-                ++i;
-                continue;
-            }
-            if (n == QLatin1Char('\\') || n == QLatin1Char(',') || n == QLatin1Char(';')) {
-                part += n;
-                ++i;
-                continue;
-            }
-            part += c;
-        } else if (c == separator) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
+        if (value[i] == u'\\' && Escaped(value, i)) {
+            ++i;
+        } else if (value[i] == separator) {
+            parts.append(value.sliced(from, i - from));
+            from = i + 1;
         }
     }
-    parts << part;
+    parts.append(value.sliced(from));
+    return parts;
+}
+
+QString PartText(QStringView part)
+{
+    if (!part.contains(u'\\'))  // the usual case: nothing to undo
+        return part.toString();
+    QString text;
+    text.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (const std::optional<QChar> c = Escaped(part, i)) {
+            text += *c;
+            ++i;
+        } else {
+            text += part[i];
+        }
+    }
+    return text;
+}
+
+QStringList SplitEscaped(const QString& value, QChar separator)
+{
+    QStringList parts;
+    for (const QStringView part : EscapedParts(value, separator))
+        parts << PartText(part);
     return parts;
 }
 

@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVarLengthArray>
 #include <functional>
 #include <optional>
@@ -54,7 +55,7 @@ public:
     QByteArray Charset() const;
     // TYPE values and 2.1 bare parameters, in lower case: "cell", "voice", "pref", ...
     QStringList Types() const;
-    bool HasType(const char* lowerCaseType) const;  // the same without making the list
+    bool HasType(QByteArrayView lowerCaseType) const;  // the same without making the list
     bool IsUri() const;  // VALUE=uri
     // The first value of a parameter, quotes removed; none when absent.
     std::optional<QByteArray> Param(QByteArrayView paramName) const;
@@ -143,5 +144,9 @@ QByteArray WriteProperty(const Property& property);
 QString Escape(const QString& text);
 QStringList SplitEscaped(const QString& value, QChar separator);
 QString Unescape(const QString& value);  // all escapes undone, nothing split
+// The same split as views into value, escapes still in, for a reader that wants a few parts
+// without a text of each; PartText undoes a part's escapes (SplitEscaped gives PartText of each).
+QVarLengthArray<QStringView, 8> EscapedParts(QStringView value, QChar separator);
+QString PartText(QStringView part);
 
 }  // namespace VCard

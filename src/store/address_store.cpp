@@ -69,7 +69,11 @@ QString InsertRows(int rows)
 // The seven values as one text that no other seven values give: each value after its length.
 QString SevenValuesKey(const QString* const (&values)[7])
 {
+    qsizetype size = 0;
+    for (const QString* v : values)
+        size += v->size() + 8;
     QString key;
+    key.reserve(size);
     for (const QString* v : values) {
         key += QString::number(v->size());
         key += QLatin1Char(':');
@@ -234,12 +238,12 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
             batched = 0;
         };
         for (const AddressEntry& e : entries) {
-            const QString key = SevenValuesKey(e);
-            if (seen.contains(key)) {
+            const qsizetype before = seen.size();
+            seen.insert(SevenValuesKey(e));
+            if (seen.size() == before) {
                 ++result.duplicates;
                 continue;
             }
-            seen.insert(key);
             batch << EntryValues(e);
             if (++batched == kRowsPerStatement)
                 flush();
