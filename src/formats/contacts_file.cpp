@@ -181,7 +181,7 @@ QByteArray WriteVCard(const std::vector<ContactValues>& entries)
     QByteArray out;
     out.reserve(qsizetype(entries.size()) * 200);
     for (const ContactValues& e : entries)
-        out += VCard::Write(VCard::NewCard(e));
+        VCard::Write(VCard::NewCard(e), out);
     return out;
 }
 

@@ -132,19 +132,21 @@ void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
     // and a line break.
     const char* const fold = quotedPrintable ? "=\r\n" : "\r\n ";
     const qsizetype indent = quotedPrintable ? 0 : 1;
-    qsizetype width = 0;
+    qsizetype width = 0, from = 0;  // the line from `from` on is not written yet
     for (qsizetype i = 0; i < line.size();) {
         const auto u = uchar(line[i]);
         qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1) : u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
         length = std::min(length, line.size() - i);
         if (width + length > 75) {
+            out += line.sliced(from, i - from);
             out += fold;
+            from = i;
             width = indent;
         }
-        out += line.sliced(i, length);
         width += length;
         i += length;
     }
+    out += line.sliced(from);
     out += "\r\n";
 }
 
@@ -198,21 +200,21 @@ private:
 Property::Property(QByteArrayView name, const std::vector<Parameter>& parameters, QByteArrayView value,
                    QByteArrayView group)
 {
-    line_.reserve(group.size() + name.size() + value.size() + 16 * qsizetype(parameters.size()) + 2);
-    if (!group.isEmpty()) {
-        line_ += group;
-        line_ += '.';
-    }
-    line_ += name;
-    Rebuild(parameters, value);
+    if (group.isEmpty())
+        Rebuild(name, parameters, value);
+    else
+        Rebuild(group.toByteArray() + '.' + name.toByteArray(), parameters, value);
 }
 
-// line_ rebuilt from its group and name, the parameters and the value given.
-void Property::Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value)
+// line_ made of head (its group and name), the parameters and the value given.
+void Property::Rebuild(QByteArrayView head, const std::vector<Parameter>& parameters, QByteArrayView value)
 {
+    qsizetype size = head.size() + 1 + value.size();
+    for (const Parameter& p : parameters)
+        size += p.name.size() + p.value.size() + 2;
     QByteArray line;
-    line.reserve(line_.size() + value.size() + 16);
-    line += QByteArrayView(line_.constData(), name_.to > 0 ? name_.to : line_.size());
+    line.reserve(size);
+    line += head;
     for (const Parameter& p : parameters) {
         line += ';';
         if (!p.name.isEmpty()) {
@@ -418,7 +420,7 @@ void Property::SetText(const QString& text)
         if (!charset.isEmpty() && charset != "UTF-8")
             setCharset();
     }
-    Rebuild(parameters, value);
+    Rebuild(QByteArrayView(line_.constData(), name_.to > 0 ? name_.to : line_.size()), parameters, value);
 }
 
 QByteArray Card::Version() const
@@ -665,20 +667,33 @@ QByteArray WriteProperty(const Property& property)
     return out;
 }
 
-QByteArray Write(const Card& card)
+void Write(const Card& card, QByteArray& out)
 {
-    QByteArray out = card.begin.isEmpty() ? QByteArray("BEGIN:VCARD\r\n") : card.begin;
+    out += card.begin.isEmpty() ? QByteArrayView("BEGIN:VCARD\r\n") : QByteArrayView(card.begin);
     for (const Property& p : card.properties)
         AppendProperty(out, p);
-    out += card.end.isEmpty() ? QByteArray("END:VCARD\r\n") : card.end;
+    out += card.end.isEmpty() ? QByteArrayView("END:VCARD\r\n") : QByteArrayView(card.end);
+}
+
+QByteArray Write(const Card& card)
+{
+    QByteArray out;
+    Write(card, out);
     return out;
 }
 
 QString Escape(const QString& value)
 {
+    const auto plain = [](QChar c) { return c != u'\\' && c != u',' && c != u';' && c != u'\n' && c != u'\r'; };
+    qsizetype i = 0;
+    while (i < value.size() && plain(value[i]))
+        ++i;
+    if (i == value.size())  // the usual case: nothing to escape
+        return value;
     QString out;
     out.reserve(value.size() + 8);
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    out += QStringView(value).first(i);
+    for (; i < value.size(); ++i) {
         const QChar c = value[i];
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;

@@ -85,7 +85,7 @@ private:
     };
     QByteArrayView View(Span s) const { return QByteArrayView(line_.constData() + s.from, s.to - s.from); }
     bool Parse();  // finds the parts of line_; false when it is not NAME:VALUE
-    void Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value);
+    void Rebuild(QByteArrayView head, const std::vector<Parameter>& parameters, QByteArrayView value);
 
     QByteArray source_;
     QByteArray line_;  // the content line; shares source_'s bytes when the line was not folded
@@ -136,6 +136,7 @@ std::optional<QString> ReadEach(QByteArrayView bytes, const std::function<void(c
 // A card as bytes: unchanged properties as they came, the others written from their fields,
 // folded after 75 octets without cutting a character. New lines end in CR LF.
 QByteArray Write(const Card& card);
+void Write(const Card& card, QByteArray& out);  // the same appended to out
 // One property as a content line with its CR LF (folded).
 QByteArray WriteProperty(const Property& property);
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <charconv>
 #include <type_traits>
 
 QString SearchFieldColumn(SearchField field)
@@ -71,12 +72,14 @@ QString SevenValuesKey(const QString* const (&values)[7])
 {
     qsizetype size = 0;
     for (const QString* v : values)
-        size += v->size() + 8;
+        size += v->size() + 21;
     QString key;
     key.reserve(size);
     for (const QString* v : values) {
-        key += QString::number(v->size());
-        key += QLatin1Char(':');
+        char digits[21];
+        const auto end = std::to_chars(digits, digits + sizeof digits - 1, v->size()).ptr;
+        *end = ':';
+        key += QLatin1StringView(digits, end + 1);
         key += *v;
     }
     return key;
