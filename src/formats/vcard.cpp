@@ -492,7 +492,8 @@ std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<vo
     LineCursor lines(data);
     auto blank = [](QByteArrayView line) { return Trimmed(line).isEmpty(); };
     auto bytesOf = [&](qsizetype from, qsizetype to) {  // data [from, to)
-        return borrow ? QByteArray::fromRawData(data.data() + from, to - from) : data.sliced(from, to - from).toByteArray();
+        return borrow ? QByteArray::fromRawData(data.data() + from, to - from)
+                      : data.sliced(from, to - from).toByteArray();
     };
 
     // When all of the text is UTF-8, so is every value, and each card goes out as soon as it
@@ -549,9 +550,9 @@ std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<vo
             // Only a line with parameters can declare an encoding; most have none.
             const qsizetype colon = FindUnquoted(firstLine, ':');
             const bool hasParameters = colon > 0 && firstLine.first(colon).contains(';');
-            const bool qp = hasParameters && Declares(firstLine.first(colon), "QUOTED-PRINTABLE");
-            const bool base64 = hasParameters && !qp &&
-                                (Declares(firstLine.first(colon), "BASE64") || Declares(firstLine.first(colon), "ENCODING=B"));
+            const QByteArrayView head = hasParameters ? firstLine.first(colon) : QByteArrayView();
+            const bool qp = Declares(head, "QUOTED-PRINTABLE");
+            const bool base64 = !qp && (Declares(head, "BASE64") || Declares(head, "ENCODING=B"));
             auto continues = [&] {
                 if (lines.AtEnd())
                     return false;
