@@ -130,6 +130,11 @@ void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
 {
     // A fold is a line break and a blank, which counts on the next line; a soft break is '='
     // and a line break.
+    if (line.size() <= 75) {  // the usual case: nothing to fold
+        out += line;
+        out += "\r\n";
+        return;
+    }
     const char* const fold = quotedPrintable ? "=\r\n" : "\r\n ";
     const qsizetype indent = quotedPrintable ? 0 : 1;
     qsizetype width = 0, from = 0;  // the line from `from` on is not written yet
