@@ -36,6 +36,7 @@ ImportReport Import(const QStringList& files, const std::optional<QString>& cate
             report.rejects.push_back(r);
         }
         report.warnings.insert(report.warnings.end(), file.warnings.begin(), file.warnings.end());
+        entries.reserve(entries.size() + file.records.size());
         for (Record& r : file.records) {
             if (category)
                 r.entry.unit = *category;

@@ -27,14 +27,18 @@ QString JoinName(const QString& family, const QString& given)
 
 QString JoinAddress(const QString& region, const QString& locality, const QString& street)
 {
-    QStringList parts;
-    for (const QString* p : {&region, &locality, &street})
-        if (!p->isEmpty())
-            parts << *p;
-    return parts.join(QLatin1Char(' '));
+    QString line;
+    for (const QString* p : {&region, &locality, &street}) {
+        if (p->isEmpty())
+            continue;
+        if (!line.isEmpty())
+            line += QLatin1Char(' ');
+        line += *p;
+    }
+    return line;
 }
 
-bool IsSystemGroup(const QString& group)
+bool IsSystemGroup(QStringView group)
 {
     return group.startsWith(QLatin1String("* ")) || group == QLatin1String("myContacts") ||
            group == QLatin1String("starred");

@@ -3,6 +3,7 @@
 // them: category (unit), name, telephone, mobile, postal code and two address lines; and the
 // rules every contacts format shares to make them.
 #include <QString>
+#include <QStringView>
 
 struct ContactValues {
     QString unit, name, tel, cell, zip, address1, address2;
@@ -20,7 +21,7 @@ QString JoinAddress(const QString& region, const QString& locality, const QStrin
 bool IsMobileLabel(const QString& label);
 bool IsFaxLabel(const QString& label);
 // Google's own groups, which every one of its contacts is in; never a category of ours.
-bool IsSystemGroup(const QString& group);
+bool IsSystemGroup(QStringView group);
 
 // The first mobile number, and the first other voice number (a fax or pager only when there is
 // nothing else). `from` tells the caller where the number it keeps came from.

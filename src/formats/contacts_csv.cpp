@@ -3,6 +3,7 @@
 #include "formats/delimited.h"
 
 #include <QRegularExpression>
+#include <QStringTokenizer>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,7 @@ struct Column {
     Role role;
     QString group;    // the phone or address a column belongs to
     bool koreanName;  // "이름": the given name when a "성" column is there too
+    int address = -1;  // an address part's place in the order of the addresses
 };
 
 // What a header means, by the spellings of Google (both layouts), Outlook (English and Korean),
@@ -179,10 +181,14 @@ public:
         for (size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].role == Role::PhoneType)
                 typeColumn[columns[c].group] = int(c);
-            if (columns[c].role >= Role::Street && std::find(addressOrder.begin(), addressOrder.end(),
-                                                             columns[c].group) == addressOrder.end())
-                addressOrder.push_back(columns[c].group);
+            if (columns[c].role >= Role::Street) {
+                const auto at = std::find(addressOrder.begin(), addressOrder.end(), columns[c].group);
+                columns[c].address = int(at - addressOrder.begin());
+                if (at == addressOrder.end())
+                    addressOrder.push_back(columns[c].group);
+            }
         }
+        addresses.resize(addressOrder.size());
 
         return true;
     }
@@ -194,45 +200,54 @@ public:
             empty = empty && f.isEmpty();
         if (empty)
             return;  // Excel's trailing rows of separators
-        auto field = [&](size_t c) { return c < fields.size() ? fields[c].toString() : QString(); };
+        auto field = [&](size_t c) { return c < fields.size() ? fields[c] : QStringView(); };
         ContactValues e;
         QString full, given, familyName;
         bool haveCategory = false;
         Phones phones;
-        std::map<QString, AddressParts> addresses;
+        for (AddressParts& a : addresses)
+            a = {};
+        // Several values in one cell: Google's " ::: "
+        auto addPhones = [&](QStringView value, bool mobile, bool fax) {
+            for (const QStringView v : QStringTokenizer(value, u" ::: "))
+                if (!v.isEmpty())
+                    phones.Add(v.toString(), mobile, fax);
+        };
         for (size_t c = 0; c < columns.size(); ++c) {
             const Column& col = columns[c];
             if (col.role == Role::Ignore || col.role == Role::PhoneType)
                 continue;
-            const QString value = field(c);
+            const QStringView value = field(c);
             switch (col.role) {
             case Role::Ignore:
             case Role::PhoneType:
                 break;
             case Role::FullName:
                 if (full.isEmpty())
-                    full = value;
+                    full = value.toString();
                 break;
             case Role::Given:
                 if (given.isEmpty())
-                    given = value;
+                    given = value.toString();
                 break;
             case Role::Family:
                 if (familyName.isEmpty())
-                    familyName = value;
+                    familyName = value.toString();
+                break;
+            case Role::Category:
+                if (!haveCategory && !value.isEmpty()) {
+                    e.unit = value.toString();
+                    haveCategory = true;
+                }
                 break;
             case Role::Labels:
-            case Role::Categories:
-            case Role::Category: {
-                if (haveCategory || value.isEmpty())
+            case Role::Categories: {
+                if (haveCategory)
                     break;
-                const QStringList groups =
-                    col.role == Role::Labels       ? value.split(QStringLiteral(" ::: "))
-                    : col.role == Role::Categories ? value.split(QLatin1Char(';'))
-                                                   : QStringList{value};
-                for (const QString& g : groups)
+                const QStringView separator = col.role == Role::Labels ? QStringView(u" ::: ") : QStringView(u";");
+                for (const QStringView g : QStringTokenizer(value, separator))
                     if (!g.isEmpty() && !(col.role == Role::Labels && IsSystemGroup(g))) {
-                        e.unit = g;
+                        e.unit = g.toString();
                         haveCategory = true;
                         break;
                     }
@@ -241,28 +256,25 @@ public:
             case Role::Cell:
             case Role::Tel:
             case Role::Fax:
-                for (const QString& v : value.split(QStringLiteral(" ::: ")))
-                    phones.Add(v, col.role == Role::Cell, col.role == Role::Fax);
+                addPhones(value, col.role == Role::Cell, col.role == Role::Fax);
                 break;
             case Role::PhoneValue: {
                 const auto t = typeColumn.find(col.group);
-                const QString type = t == typeColumn.end() ? QString() : field(size_t(t->second));
-                for (const QString& v : value.split(QStringLiteral(" ::: ")))
-                    phones.Add(v, IsMobileLabel(type), IsFaxLabel(type));
+                const QString type = t == typeColumn.end() ? QString() : field(size_t(t->second)).toString();
+                addPhones(value, IsMobileLabel(type), IsFaxLabel(type));
                 break;
             }
             default: {
-                QString& part = addresses[col.group][col.role];
+                QString& part = addresses[size_t(col.address)][col.role];
                 if (part.isEmpty())
-                    part = value;
+                    part = value.toString();
             }
             }
         }
         e.name = !full.isEmpty() ? full : JoinName(familyName, given);
         e.cell = phones.cell;
         e.tel = phones.Tel();
-        for (const QString& g : addressOrder) {
-            AddressParts& a = addresses[g];
+        for (AddressParts& a : addresses) {
             if (!a.Any())
                 continue;
             e.zip = a[Role::Zip];
@@ -281,6 +293,7 @@ private:
     std::vector<Column> columns;
     std::map<QString, int> typeColumn;  // the phone types of Google's numbered phones, by group
     std::vector<QString> addressOrder;
+    std::vector<AddressParts> addresses;  // a row's addresses in that order
 };
 
 }  // namespace

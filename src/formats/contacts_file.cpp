@@ -14,10 +14,10 @@ namespace Contacts {
 
 namespace {
 
-// The cards of a vCard file: a record of each, a reject for each card that cannot be read.
-void ReadVCard(const VCard::Document& doc, FileResult& result)
+// What a reading of a vCard file met besides cards.
+void TakeIssues(const std::vector<VCard::Issue>& issues, FileResult& result)
 {
-    for (const VCard::Issue& issue : doc.issues) {
+    for (const VCard::Issue& issue : issues) {
         switch (issue.kind) {
         case VCard::Issue::OutsideCard:
             result.rejects.push_back({result.file, issue.line, Fault::OutsideCard, {}});
@@ -30,20 +30,23 @@ void ReadVCard(const VCard::Document& doc, FileResult& result)
             break;
         }
     }
-    for (const VCard::Card& card : doc.cards) {
-        VCard::Mapped m = VCard::ValuesOf(card);
-        if (m.undecodable) {
-            const VCard::Property& p = *m.undecodable;
-            const QByteArray charset = p.Param("CHARSET").value_or(QByteArray());
-            result.rejects.push_back({result.file, p.line, Fault::BadEncoding,
-                                      QString::fromUtf8(p.Name()).toUpper() +
-                                          (charset.isEmpty() ? QString()
-                                                             : QStringLiteral(" (") + QString::fromUtf8(charset) +
-                                                                   QStringLiteral(")"))});
-            continue;
-        }
-        TakeRecord(result, std::move(m.values), card.line);
+}
+
+// A record of a card, or a reject when it cannot be read.
+void TakeCard(const VCard::Card& card, FileResult& result)
+{
+    VCard::Mapped m = VCard::ValuesOf(card);
+    if (m.undecodable) {
+        const VCard::Property& p = *m.undecodable;
+        const QByteArray charset = p.Param("CHARSET").value_or(QByteArray());
+        result.rejects.push_back({result.file, p.line, Fault::BadEncoding,
+                                  QString::fromUtf8(p.Name()).toUpper() +
+                                      (charset.isEmpty() ? QString()
+                                                         : QStringLiteral(" (") + QString::fromUtf8(charset) +
+                                                               QStringLiteral(")"))});
+        return;
     }
+    TakeRecord(result, std::move(m.values), card.line);
 }
 
 bool Blank(const QString& s) { return s.trimmed().isEmpty(); }
@@ -125,15 +128,17 @@ FileResult ReadBytes(QByteArray bytes, const QString& name)
         ReadXlsx(std::move(bytes), result);
     } else if (VCard::LooksLikeVCard(bytes)) {
         result.kind = QStringLiteral("vCard");
-        const std::optional<VCard::Document> doc = VCard::Read(bytes);
+        std::vector<VCard::Issue> issues;
+        const std::optional<QString> encoding =
+            VCard::ReadEach(bytes, [&](const VCard::Card& card) { TakeCard(card, result); }, issues);
         bytes = QByteArray();
-        if (!doc) {
+        if (!encoding) {
             result.kind.clear();
             result.rejects.push_back({name, 0, Fault::NotText, {}});
             return result;
         }
-        result.encoding = doc->encoding;
-        ReadVCard(*doc, result);
+        result.encoding = *encoding;
+        TakeIssues(issues, result);
     } else {
         std::optional<Text::DecodedText> decoded = Text::DecodeText(bytes);
         bytes = QByteArray();  // the text is all that is needed from here on
@@ -176,7 +181,7 @@ QByteArray WriteVCard(const std::vector<ContactValues>& entries)
     QByteArray out;
     out.reserve(qsizetype(entries.size()) * 200);
     for (const ContactValues& e : entries)
-        out += VCard::Write(VCard::NewCard(e));
+        VCard::Write(VCard::NewCard(e), out);
     return out;
 }
 

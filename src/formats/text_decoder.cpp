@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 LegacyDecoder::LegacyDecoder(const char* encoding) : cd_(iconv_open("UTF-8", encoding)) {}
@@ -68,6 +70,15 @@ qsizetype InvalidUtf8At(QByteArrayView data)
         const unsigned c = s[i];
         if (c < 0x80) {
             ++i;
+            // runs of ASCII eight bytes at a time
+            std::uint64_t word;
+            while (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
+                i += 8;
+            continue;
+        }
+        // three bytes led by E1 … EC (most of Hangul) can be neither overlong nor a surrogate
+        if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            i += 3;
             continue;
         }
         int len;

@@ -2,13 +2,27 @@
 
 #include "formats/text_decoder.h"
 
+#include <cstring>
+
 namespace VCard {
 
 namespace {
 
-bool EqualsNoCase(QByteArrayView a, const char* b)
+// ASCII letters compared without their case.
+bool SameNoCase(char a, char b)
 {
-    return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
+    const char lower = char(a | 0x20);
+    return a == b || (lower == char(b | 0x20) && lower >= 'a' && lower <= 'z');
+}
+
+bool EqualsNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!SameNoCase(a[i], b[i]))
+            return false;
+    return true;
 }
 
 QByteArrayView Trimmed(QByteArrayView s)
@@ -49,18 +63,14 @@ bool IsTransferEncoding(QByteArrayView bare)
            EqualsNoCase(bare, "7BIT");
 }
 
-// The parameters part of a content line (before its value) declares quoted-printable or base64.
-bool HeadDeclares(QByteArrayView line, const char* what)
+// The parameters part of a content line (before its colon) names what, in any letter case
+// (QUOTED-PRINTABLE, BASE64, ENCODING=B).
+bool Declares(QByteArrayView head, QByteArrayView what)
 {
-    const qsizetype colon = FindUnquoted(line, ':');
-    if (colon <= 0)
-        return false;
-    return line.first(colon).toByteArray().toUpper().contains(what);
-}
-bool DeclaresQuotedPrintable(QByteArrayView line) { return HeadDeclares(line, "QUOTED-PRINTABLE"); }
-bool DeclaresBase64(QByteArrayView line)
-{
-    return HeadDeclares(line, "BASE64") || HeadDeclares(line, "ENCODING=B");
+    for (qsizetype i = 0; i + what.size() <= head.size(); ++i)
+        if (SameNoCase(head[i], what[0]) && EqualsNoCase(head.sliced(i, what.size()), what))
+            return true;
+    return false;
 }
 
 int HexDigit(char c)
@@ -120,71 +130,96 @@ void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
 {
     // A fold is a line break and a blank, which counts on the next line; a soft break is '='
     // and a line break.
+    if (line.size() <= 75) {  // the usual case: nothing to fold
+        out += line;
+        out += "\r\n";
+        return;
+    }
     const char* const fold = quotedPrintable ? "=\r\n" : "\r\n ";
     const qsizetype indent = quotedPrintable ? 0 : 1;
-    qsizetype width = 0;
+    qsizetype width = 0, from = 0;  // the line from `from` on is not written yet
     for (qsizetype i = 0; i < line.size();) {
         const auto u = uchar(line[i]);
         qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1) : u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
         length = std::min(length, line.size() - i);
         if (width + length > 75) {
+            out += line.sliced(from, i - from);
             out += fold;
+            from = i;
             width = indent;
         }
-        out += line.sliced(i, length);
         width += length;
         i += length;
     }
+    out += line.sliced(from);
     out += "\r\n";
 }
 
-struct PhysicalLine {
-    qsizetype start, contentEnd, end;  // content [start, contentEnd), line end up to end
-};
+// The physical lines of a text, one after the other. Lines end at LF, CR LF, a lone CR, or
+// CR CR LF (an old exporter's doubled CR).
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView data) : data_(data) { Find(); }
+    bool AtEnd() const { return start_ >= data_.size(); }
+    void Next()
+    {
+        start_ = end_;
+        ++number_;
+        Find();
+    }
+    int Number() const { return number_; }  // 1-based
+    QByteArrayView Content() const { return data_.sliced(start_, contentEnd_ - start_); }
+    // Where the line starts (the text's end once AtEnd), and where it ends with its line end.
+    qsizetype Start() const { return start_; }
+    qsizetype End() const { return end_; }
 
-// Lines end at LF, CR LF, a lone CR, or CR CR LF (an old exporter's doubled CR).
-std::vector<PhysicalLine> SplitLines(QByteArrayView data)
-{
-    std::vector<PhysicalLine> lines;
-    lines.reserve(size_t(data.size() / 24));
-    const char* p = data.data();
-    const qsizetype n = data.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype i = start;
-        while (i < n && p[i] != '\n' && p[i] != '\r')
-            ++i;
-        const qsizetype contentEnd = i;
+private:
+    void Find()
+    {
+        const char* p = data_.data();
+        const qsizetype n = data_.size();
+        if (start_ >= n) {
+            contentEnd_ = end_ = n;
+            return;
+        }
+        // the first CR or LF: the first CR before the next LF, if there is one
+        const auto* lf = static_cast<const char*>(std::memchr(p + start_, '\n', size_t(n - start_)));
+        qsizetype i = lf ? lf - p : n;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p + start_, '\r', size_t(i - start_))))
+            i = cr - p;
+        contentEnd_ = i;
         while (i < n && p[i] == '\r')
             ++i;
         if (i < n && p[i] == '\n')
             ++i;
-        lines.push_back({start, contentEnd, i});
-        start = i;
+        end_ = i;
     }
-    return lines;
-}
+
+    QByteArrayView data_;
+    qsizetype start_ = 0, contentEnd_ = 0, end_ = 0;
+    int number_ = 1;
+};
 
 }  // namespace
 
 Property::Property(QByteArrayView name, const std::vector<Parameter>& parameters, QByteArrayView value,
                    QByteArrayView group)
 {
-    line_.reserve(group.size() + name.size() + value.size() + 16 * qsizetype(parameters.size()) + 2);
-    if (!group.isEmpty()) {
-        line_ += group;
-        line_ += '.';
-    }
-    line_ += name;
-    Rebuild(parameters, value);
+    if (group.isEmpty())
+        Rebuild(name, parameters, value);
+    else
+        Rebuild(group.toByteArray() + '.' + name.toByteArray(), parameters, value);
 }
 
-// line_ rebuilt from its group and name, the parameters and the value given.
-void Property::Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value)
+// line_ made of head (its group and name), the parameters and the value given.
+void Property::Rebuild(QByteArrayView head, const std::vector<Parameter>& parameters, QByteArrayView value)
 {
+    qsizetype size = head.size() + 1 + value.size();
+    for (const Parameter& p : parameters)
+        size += p.name.size() + p.value.size() + 2;
     QByteArray line;
-    line.reserve(line_.size() + value.size() + 16);
-    line += QByteArrayView(line_.constData(), name_.to > 0 ? name_.to : line_.size());
+    line.reserve(size);
+    line += head;
     for (const Parameter& p : parameters) {
         line += ';';
         if (!p.name.isEmpty()) {
@@ -260,8 +295,7 @@ bool Property::Is(const char* propertyName) const
     const QByteArrayView name = Name();
     qsizetype i = 0;
     for (; i < name.size() && propertyName[i]; ++i) {
-        const char a = name[i], b = propertyName[i];
-        if (a != b && ((a | 0x20) != (b | 0x20) || !((a | 0x20) >= 'a' && (a | 0x20) <= 'z')))
+        if (!SameNoCase(name[i], propertyName[i]))
             return false;
     }
     return i == name.size() && !propertyName[i];
@@ -311,7 +345,7 @@ QStringList Property::Types() const
     return types;
 }
 
-bool Property::HasType(const char* lowerCaseType) const
+bool Property::HasType(QByteArrayView lowerCaseType) const
 {
     for (const ParamSpan& p : params_) {
         const QByteArrayView name = View(p.name), value = View(p.value);
@@ -391,7 +425,7 @@ void Property::SetText(const QString& text)
         if (!charset.isEmpty() && charset != "UTF-8")
             setCharset();
     }
-    Rebuild(parameters, value);
+    Rebuild(QByteArrayView(line_.constData(), name_.to > 0 ? name_.to : line_.size()), parameters, value);
 }
 
 QByteArray Card::Version() const
@@ -424,40 +458,23 @@ bool LooksLikeVCard(QByteArrayView bytes)
         converted = text->toUtf8();
         bytes = converted;
     }
-    for (qsizetype from = 0; from < bytes.size();) {
-        qsizetype at = bytes.indexOf("BEGIN:", from);
-        const qsizetype lower = bytes.indexOf("begin:", from);
-        if (at < 0 || (lower >= 0 && lower < at))
-            at = lower;
-        if (at < 0) {
-            // other spellings of the letter case are rare; look at every line then
-            for (const PhysicalLine& l : SplitLines(bytes.sliced(from)))
-                if (IsBegin(bytes.sliced(from + l.start, l.contentEnd - l.start)))
-                    return true;
-            return false;
-        }
-        qsizetype start = at;
-        while (start > 0 && (bytes[start - 1] == ' ' || bytes[start - 1] == '\t'))
-            --start;
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        if ((start == 0 || bytes[start - 1] == '\n' || bytes[start - 1] == '\r') &&
-            IsBegin(bytes.sliced(start, end - start)))
+    for (LineCursor lines(bytes); !lines.AtEnd(); lines.Next())
+        if (IsBegin(lines.Content()))
             return true;
-        from = at + 6;
-    }
     return false;
 }
 
 class Reader {
 public:
-    static std::optional<Document> Read(QByteArrayView bytes);
+    // borrow: the cards handed over refer to the bytes instead of holding copies of them.
+    static std::optional<QString> Read(QByteArrayView bytes, const std::function<void(Card&)>& onCard,
+                                       std::vector<Issue>& issues, bool borrow);
 };
 
-std::optional<Document> Reader::Read(QByteArrayView bytes)
+std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<void(Card&)>& onCard,
+                                    std::vector<Issue>& issues, bool borrow)
 {
-    Document doc;
+    QString encoding;
     QByteArray converted;
     QByteArrayView data = bytes;
     bool bom = false;
@@ -468,126 +485,132 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
             return std::nullopt;
         converted = text->toUtf8();
         data = converted;
-        doc.encoding = QStringLiteral("UTF-16");
+        encoding = QStringLiteral("UTF-16");
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         data = bytes.sliced(3);
         bom = true;
-        doc.encoding = QStringLiteral("UTF-8 with BOM");
+        encoding = QStringLiteral("UTF-8 with BOM");
     } else {
-        doc.encoding = QStringLiteral("UTF-8");
+        encoding = QStringLiteral("UTF-8");
     }
 
-    const std::vector<PhysicalLine> lines = SplitLines(data);
-    const qsizetype n = qsizetype(lines.size());
-    auto content = [&](qsizetype i) {
-        const PhysicalLine& l = lines[size_t(i)];
-        return data.sliced(l.start, l.contentEnd - l.start);
+    LineCursor lines(data);
+    auto blank = [](QByteArrayView line) { return Trimmed(line).isEmpty(); };
+    auto bytesOf = [&](qsizetype from, qsizetype to) {  // data [from, to)
+        return borrow ? QByteArray::fromRawData(data.data() + from, to - from)
+                      : data.sliced(from, to - from).toByteArray();
     };
-    auto source = [&](qsizetype from, qsizetype to) {  // lines [from, to) with their line ends
-        return data.sliced(lines[size_t(from)].start, lines[size_t(to - 1)].end - lines[size_t(from)].start);
-    };
-    auto blank = [&](qsizetype i) { return Trimmed(content(i)).isEmpty(); };
 
+    // When all of the text is UTF-8, so is every value, and each card goes out as soon as it
+    // is read. Otherwise the cards are held until the file's character set is known.
+    const bool utf8 = Text::InvalidUtf8At(data) < 0;
+    std::vector<Card> held;
     bool notUtf8 = false;
     QByteArray logical;
-    qsizetype i = 0;
-    while (i < n) {
-        if (blank(i)) {
-            ++i;
+    Card card;  // the card being read; its room for properties is used again by the next
+    while (!lines.AtEnd()) {
+        if (blank(lines.Content())) {
+            lines.Next();
             continue;
         }
-        if (!IsBegin(content(i))) {
+        if (!IsBegin(lines.Content())) {
             // One issue for a stretch of stray text, up to the next card.
-            doc.issues.push_back({Issue::OutsideCard, int(i + 1)});
-            while (i < n && !IsBegin(content(i)))
-                ++i;
+            issues.push_back({Issue::OutsideCard, lines.Number()});
+            while (!lines.AtEnd() && !IsBegin(lines.Content()))
+                lines.Next();
             continue;
         }
-        Card card;
-        card.line = int(i + 1);
-        card.begin = source(i, i + 1).toByteArray();
-        ++i;
+        card.line = lines.Number();
+        card.begin = bytesOf(lines.Start(), lines.End());
+        card.end.clear();
+        card.properties.clear();
+        lines.Next();
         bool ended = false;
-        while (i < n) {
-            if (IsBegin(content(i)))
+        while (!lines.AtEnd()) {
+            if (IsBegin(lines.Content()))
                 break;
-            if (IsEnd(content(i))) {
-                card.end = source(i, i + 1).toByteArray();
+            if (IsEnd(lines.Content())) {
+                card.end = bytesOf(lines.Start(), lines.End());
                 ended = true;
-                ++i;
+                lines.Next();
                 break;
             }
-            const qsizetype first = i;
-            if (blank(i)) {  // kept with what stands before it, so that it is written back
+            if (blank(lines.Content())) {  // kept with what stands before it, so that it is written back
+                const QByteArrayView line = data.sliced(lines.Start(), lines.End() - lines.Start());
                 if (card.properties.empty()) {
-                    card.begin += source(i, i + 1);
+                    card.begin += line;
                 } else {
                     Property& last = card.properties.back();
                     last.line_ = QByteArray(last.line_.constData(), last.line_.size());  // off source_'s bytes
-                    last.source_ += source(i, i + 1);
+                    last.source_ += line;
                 }
-                ++i;
+                lines.Next();
                 continue;
             }
-            const QByteArrayView firstLine = content(i);
-            ++i;
+            const qsizetype first = lines.Start();
+            const QByteArrayView firstLine = lines.Content();
+            Property p;
+            p.line = lines.Number();
+            lines.Next();
             // Only a line with parameters can declare an encoding; most have none.
             const qsizetype colon = FindUnquoted(firstLine, ':');
             const bool hasParameters = colon > 0 && firstLine.first(colon).contains(';');
-            const bool qp = hasParameters && DeclaresQuotedPrintable(firstLine);
-            const bool base64 = hasParameters && !qp && DeclaresBase64(firstLine);
+            const QByteArrayView head = hasParameters ? firstLine.first(colon) : QByteArrayView();
+            const bool qp = Declares(head, "QUOTED-PRINTABLE");
+            const bool base64 = !qp && (Declares(head, "BASE64") || Declares(head, "ENCODING=B"));
             auto continues = [&] {
-                if (i >= n)
+                if (lines.AtEnd())
                     return false;
-                const QByteArrayView next = content(i);
+                const QByteArrayView next = lines.Content();
                 return next.startsWith(' ') || next.startsWith('\t') ||
                        (base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0) ||
                        (qp && (logical.isEmpty() ? firstLine : QByteArrayView(logical)).endsWith('=') &&
                         !IsEnd(next) && !IsBegin(next));
             };
-            Property p;
-            p.line = int(first + 1);
             if (!continues()) {
-                p.source_ = source(first, i).toByteArray();
+                p.source_ = bytesOf(first, lines.Start());
                 p.line_ = QByteArray::fromRawData(p.source_.constData(), firstLine.size());
             } else {
                 logical = firstLine.toByteArray();
             }
             for (; !logical.isEmpty();) {
-                if (qp && logical.endsWith('=') && i < n && !IsEnd(content(i)) && !IsBegin(content(i))) {
+                if (lines.AtEnd())
+                    break;
+                const QByteArrayView next = lines.Content();
+                if (qp && logical.endsWith('=') && !IsEnd(next) && !IsBegin(next)) {
                     logical.chop(1);
-                    logical += content(i);
-                    ++i;
+                    logical += next;
+                    lines.Next();
                     continue;
                 }
-                if (i >= n)
-                    break;
-                const QByteArrayView next = content(i);
                 const bool folded = next.startsWith(' ') || next.startsWith('\t');
                 // base64 data of older writers runs on without indentation
                 const bool runsOn = base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0;
                 if (!folded && !runsOn)
                     break;
                 logical += folded ? next.sliced(1) : next;
-                ++i;
+                lines.Next();
             }
             if (!logical.isEmpty()) {
-                p.source_ = source(first, i).toByteArray();
+                p.source_ = bytesOf(first, lines.Start());
                 p.line_ = std::move(logical);
                 logical = QByteArray();
             }
             if (!p.Parse()) {
-                doc.issues.push_back({Issue::NotAProperty, p.line});
-            } else if (!notUtf8 && Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty()) {
+                issues.push_back({Issue::NotAProperty, p.line});
+            } else if (!utf8 && !notUtf8 && Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty()) {
                 notUtf8 = true;
             }
             card.properties.push_back(std::move(p));
         }
         if (!ended) {
-            doc.issues.push_back({Issue::CardNotEnded, card.line});
+            issues.push_back({Issue::CardNotEnded, card.line});
             continue;
         }
-        doc.cards.push_back(std::move(card));
+        if (utf8)
+            onCard(card);
+        else
+            held.push_back(std::move(card));
     }
     if (notUtf8) {
         if (bom || !converted.isEmpty())
@@ -595,21 +618,38 @@ std::optional<Document> Reader::Read(QByteArrayView bytes)
         // CP949 unless a value that declares no character set is not CP949 either.
         const char* legacy = "CP949";
         LegacyDecoder cp949("CP949");
-        for (const Card& c : doc.cards)
+        for (const Card& c : held)
             for (const Property& p : c.properties)
                 if (Text::InvalidUtf8At(p.Value()) >= 0 && p.Encoding().isEmpty() && p.Charset().isEmpty() &&
                     cp949.Convert(p.Value(), {}) >= 0)
                     legacy = "WINDOWS-1252";
-        doc.encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
-        for (Card& c : doc.cards)
+        encoding = legacy == QByteArrayView("CP949") ? QStringLiteral("CP949") : QStringLiteral("Windows-1252");
+        for (Card& c : held)
             for (Property& p : c.properties)
                 p.legacy_ = legacy;
     }
-    std::stable_sort(doc.issues.begin(), doc.issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
+    for (Card& c : held)
+        onCard(c);
+    std::stable_sort(issues.begin(), issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
+    return encoding;
+}
+
+std::optional<Document> Read(QByteArrayView bytes)
+{
+    Document doc;
+    const std::optional<QString> encoding =
+        Reader::Read(bytes, [&](Card& card) { doc.cards.push_back(std::move(card)); }, doc.issues, false);
+    if (!encoding)
+        return std::nullopt;
+    doc.encoding = *encoding;
     return doc;
 }
 
-std::optional<Document> Read(QByteArrayView bytes) { return Reader::Read(bytes); }
+std::optional<QString> ReadEach(QByteArrayView bytes, const std::function<void(const Card&)>& onCard,
+                                std::vector<Issue>& issues)
+{
+    return Reader::Read(bytes, onCard, issues, true);
+}
 
 namespace {
 
@@ -633,20 +673,33 @@ QByteArray WriteProperty(const Property& property)
     return out;
 }
 
-QByteArray Write(const Card& card)
+void Write(const Card& card, QByteArray& out)
 {
-    QByteArray out = card.begin.isEmpty() ? QByteArray("BEGIN:VCARD\r\n") : card.begin;
+    out += card.begin.isEmpty() ? QByteArrayView("BEGIN:VCARD\r\n") : QByteArrayView(card.begin);
     for (const Property& p : card.properties)
         AppendProperty(out, p);
-    out += card.end.isEmpty() ? QByteArray("END:VCARD\r\n") : card.end;
+    out += card.end.isEmpty() ? QByteArrayView("END:VCARD\r\n") : QByteArrayView(card.end);
+}
+
+QByteArray Write(const Card& card)
+{
+    QByteArray out;
+    Write(card, out);
     return out;
 }
 
 QString Escape(const QString& value)
 {
+    const auto plain = [](QChar c) { return c != u'\\' && c != u',' && c != u';' && c != u'\n' && c != u'\r'; };
+    qsizetype i = 0;
+    while (i < value.size() && plain(value[i]))
+        ++i;
+    if (i == value.size())  // the usual case: nothing to escape
+        return value;
     QString out;
     out.reserve(value.size() + 8);
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    out += QStringView(value).first(i);
+    for (; i < value.size(); ++i) {
         const QChar c = value[i];
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;
@@ -665,35 +718,62 @@ QString Escape(const QString& value)
     return out;
 }
 
-QStringList SplitEscaped(const QString& value, QChar separator)
+namespace {
+
+// The escape at value[i] ('\\' and what follows it) as the character it stands for; none when
+// the backslash escapes nothing and stands for itself.
+std::optional<QChar> Escaped(QStringView value, qsizetype i)
 {
-    if (!value.contains(QLatin1Char('\\')))  // the usual case: nothing to undo
-        return value.split(separator);
-    QStringList parts;
-    QString part;
+    if (value[i] != u'\\' || i + 1 >= value.size())
+        return std::nullopt;
+    const QChar n = value[i + 1];
+    if (n == u'n' || n == u'N')
+        return QChar(u'\n');
+    if (n == u'\\' || n == u',' || n == u';')
+        return n;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QVarLengthArray<QStringView, 8> EscapedParts(QStringView value, QChar separator)
+{
+    QVarLengthArray<QStringView, 8> parts;
+    qsizetype from = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar n = value[i + 1];
-            if (n == QLatin1Char('n') || n == QLatin1Char('N')) {
-                part += QLatin1Char('\n');
-                ++i;
-                continue;
-            }
-            if (n == QLatin1Char('\\') || n == QLatin1Char(',') || n == QLatin1Char(';')) {
-                part += n;
-                ++i;
-                continue;
-            }
-            part += c;
-        } else if (c == separator) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
+        if (value[i] == u'\\' && Escaped(value, i)) {
+            ++i;
+        } else if (value[i] == separator) {
+            parts.append(value.sliced(from, i - from));
+            from = i + 1;
         }
     }
-    parts << part;
+    parts.append(value.sliced(from));
+    return parts;
+}
+
+QString PartText(QStringView part)
+{
+    if (!part.contains(u'\\'))  // the usual case: nothing to undo
+        return part.toString();
+    QString text;
+    text.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (const std::optional<QChar> c = Escaped(part, i)) {
+            text += *c;
+            ++i;
+        } else {
+            text += part[i];
+        }
+    }
+    return text;
+}
+
+QStringList SplitEscaped(const QString& value, QChar separator)
+{
+    QStringList parts;
+    for (const QStringView part : EscapedParts(value, separator))
+        parts << PartText(part);
     return parts;
 }
 

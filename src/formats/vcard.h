@@ -15,7 +15,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVarLengthArray>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,7 +55,7 @@ public:
     QByteArray Charset() const;
     // TYPE values and 2.1 bare parameters, in lower case: "cell", "voice", "pref", ...
     QStringList Types() const;
-    bool HasType(const char* lowerCaseType) const;  // the same without making the list
+    bool HasType(QByteArrayView lowerCaseType) const;  // the same without making the list
     bool IsUri() const;  // VALUE=uri
     // The first value of a parameter, quotes removed; none when absent.
     std::optional<QByteArray> Param(QByteArrayView paramName) const;
@@ -83,7 +85,7 @@ private:
     };
     QByteArrayView View(Span s) const { return QByteArrayView(line_.constData() + s.from, s.to - s.from); }
     bool Parse();  // finds the parts of line_; false when it is not NAME:VALUE
-    void Rebuild(const std::vector<Parameter>& parameters, QByteArrayView value);
+    void Rebuild(QByteArrayView head, const std::vector<Parameter>& parameters, QByteArrayView value);
 
     QByteArray source_;
     QByteArray line_;  // the content line; shares source_'s bytes when the line was not folded
@@ -124,10 +126,17 @@ bool LooksLikeVCard(QByteArrayView bytes);
 // Reads every card. None when the bytes are not text: UTF-16 with a BOM, UTF-8 (with a BOM: only
 // UTF-8), or 8-bit text in CP949 or else Windows-1252.
 std::optional<Document> Read(QByteArrayView bytes);
+// The same card by card, for a reader that keeps only what it takes from each card (the import
+// of a large file): onCard gets each card as it is read. The card refers to the bytes and lives
+// only during the call. issues as Read gives them; the encoding's name, or none as with Read
+// (no card was handed over then).
+std::optional<QString> ReadEach(QByteArrayView bytes, const std::function<void(const Card&)>& onCard,
+                                std::vector<Issue>& issues);
 
 // A card as bytes: unchanged properties as they came, the others written from their fields,
 // folded after 75 octets without cutting a character. New lines end in CR LF.
 QByteArray Write(const Card& card);
+void Write(const Card& card, QByteArray& out);  // the same appended to out
 // One property as a content line with its CR LF (folded).
 QByteArray WriteProperty(const Property& property);
 
@@ -136,5 +145,9 @@ QByteArray WriteProperty(const Property& property);
 QString Escape(const QString& text);
 QStringList SplitEscaped(const QString& value, QChar separator);
 QString Unescape(const QString& value);  // all escapes undone, nothing split
+// The same split as views into value, escapes still in, for a reader that wants a few parts
+// without a text of each; PartText undoes a part's escapes (SplitEscaped gives PartText of each).
+QVarLengthArray<QStringView, 8> EscapedParts(QStringView value, QChar separator);
+QString PartText(QStringView part);
 
 }  // namespace VCard

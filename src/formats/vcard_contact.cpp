@@ -52,7 +52,19 @@ QString TelUri(const QString& number)
     return QStringLiteral("tel:") + n + (ext.isEmpty() ? QString() : QStringLiteral(";ext=") + ext);
 }
 
-bool IsCategoryProperty(const Property& p) { return p.Is("CATEGORIES") || p.Is("X-GROUP-MEMBERSHIP"); }
+// The properties the seven values are read from.
+enum class Kind { Other, Fn, N, Org, Tel, Adr, Categories, GroupMembership };
+
+Kind KindOf(const Property& p)
+{
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"TEL", Kind::Tel}, {"N", Kind::N}, {"FN", Kind::Fn}, {"ADR", Kind::Adr}, {"CATEGORIES", Kind::Categories},
+        {"ORG", Kind::Org}, {"X-GROUP-MEMBERSHIP", Kind::GroupMembership}};
+    for (const auto& [name, kind] : kinds)
+        if (p.Is(name))
+            return kind;
+    return Kind::Other;
+}
 
 Mapped Map(const Card& card, Sources& from)
 {
@@ -60,7 +72,7 @@ Mapped Map(const Card& card, Sources& from)
     // Apple's labels of grouped properties: item2.X-ABLabel:_$!<Mobile>!$_ names item2.TEL.
     std::map<QString, QString> labels;
     for (const Property& p : card.properties)
-        if (p.Is("X-ABLABEL") && !p.Group().isEmpty())
+        if (!p.Group().isEmpty() && p.Is("X-ABLABEL"))
             if (auto text = p.Text())
                 labels[GroupKey(p)] = *text;
 
@@ -70,10 +82,10 @@ Mapped Map(const Card& card, Sources& from)
     Phones phones;
     for (int index = 0; index < int(card.properties.size()); ++index) {
         const Property& p = card.properties[size_t(index)];
-        const bool optional = p.Is("ORG") || p.Is("X-GROUP-MEMBERSHIP");
-        const bool wanted = p.Is("FN") || p.Is("N") || p.Is("TEL") || p.Is("ADR") || p.Is("CATEGORIES") || optional;
-        if (!wanted)
+        const Kind kind = KindOf(p);
+        if (kind == Kind::Other)
             continue;
+        const bool optional = kind == Kind::Org || kind == Kind::GroupMembership;
         const std::optional<QString> text = p.Text();
         if (!text) {
             if (optional)
@@ -81,25 +93,25 @@ Mapped Map(const Card& card, Sources& from)
             m.undecodable = &p;
             return m;
         }
-        if (p.Is("FN") && !haveFn) {
+        if (kind == Kind::Fn && !haveFn) {
             fn = Unescape(*text);
             haveFn = !fn.isEmpty();
             if (haveFn)
                 from.fn = index;
-        } else if (p.Is("N") && !haveN) {
-            const QStringList parts = SplitEscaped(*text, QLatin1Char(';'));
-            family = parts.value(0);
-            given = parts.value(1);
+        } else if (kind == Kind::N && !haveN) {
+            const auto parts = EscapedParts(*text, u';');
+            family = PartText(parts.value(0));
+            given = PartText(parts.value(1));
             haveN = true;
             from.n = index;
-        } else if (p.Is("ORG") && !haveOrg) {
+        } else if (kind == Kind::Org && !haveOrg) {
             QStringList parts;
-            for (const QString& part : SplitEscaped(*text, QLatin1Char(';')))
-                if (!part.trimmed().isEmpty())
-                    parts << part.trimmed();
+            for (const QStringView part : EscapedParts(*text, u';'))
+                if (const QString trimmed = PartText(part).trimmed(); !trimmed.isEmpty())
+                    parts << trimmed;
             org = parts.join(QLatin1Char(' '));
             haveOrg = !org.isEmpty();
-        } else if (p.Is("TEL")) {
+        } else if (kind == Kind::Tel) {
             const QString number = NumberOf(p, *text);
             const auto label = p.Group().isEmpty() ? labels.end() : labels.find(GroupKey(p));
             const bool labelled = label != labels.end();
@@ -108,10 +120,11 @@ Mapped Map(const Card& card, Sources& from)
             const bool fax = !mobile && (p.HasType("fax") || p.HasType("pager") ||
                                          (labelled && IsFaxLabel(label->second)));
             phones.Add(number, mobile, fax, index);
-        } else if (p.Is("ADR") && !haveAdr) {
-            const QStringList parts = SplitEscaped(*text, QLatin1Char(';'));
-            const QString extended = parts.value(1), street = parts.value(2), locality = parts.value(3),
-                          region = parts.value(4), code = parts.value(5);
+        } else if (kind == Kind::Adr && !haveAdr) {
+            const auto parts = EscapedParts(*text, u';');
+            const QString extended = PartText(parts.value(1)), street = PartText(parts.value(2)),
+                          locality = PartText(parts.value(3)), region = PartText(parts.value(4)),
+                          code = PartText(parts.value(5));
             if (extended.isEmpty() && street.isEmpty() && locality.isEmpty() && region.isEmpty() && code.isEmpty())
                 continue;
             e.zip = code;
@@ -119,12 +132,13 @@ Mapped Map(const Card& card, Sources& from)
             e.address2 = extended;
             haveAdr = true;
             from.adr = index;
-        } else if (IsCategoryProperty(p) && !haveCategory) {
-            const QStringList categories = SplitEscaped(*text, QLatin1Char(','));
+        } else if ((kind == Kind::Categories || kind == Kind::GroupMembership) && !haveCategory) {
+            const auto categories = EscapedParts(*text, u',');
             for (int c = 0; c < int(categories.size()); ++c) {
-                const QString category = categories[c].trimmed();
+                const QString written = PartText(categories[c]);
+                const QString category = written.trimmed();
                 if (!category.isEmpty() && !IsSystemGroup(category)) {
-                    e.unit = p.Is("CATEGORIES") ? categories[c] : category;
+                    e.unit = kind == Kind::Categories ? written : category;
                     haveCategory = true;
                     from.category = index;
                     from.categoryPart = c;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <charconv>
 #include <type_traits>
 
 QString SearchFieldColumn(SearchField field)
@@ -69,10 +70,16 @@ QString InsertRows(int rows)
 // The seven values as one text that no other seven values give: each value after its length.
 QString SevenValuesKey(const QString* const (&values)[7])
 {
+    qsizetype size = 0;
+    for (const QString* v : values)
+        size += v->size() + 21;
     QString key;
+    key.reserve(size);
     for (const QString* v : values) {
-        key += QString::number(v->size());
-        key += QLatin1Char(':');
+        char digits[21];
+        const auto end = std::to_chars(digits, digits + sizeof digits - 1, v->size()).ptr;
+        *end = ':';
+        key += QLatin1StringView(digits, end + 1);
         key += *v;
     }
     return key;
@@ -221,19 +228,25 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
         constexpr int kRowsPerStatement = 32;
         QVariantList batch;
         int batched = 0;
+        std::optional<TSQLiteStatement> fullBatch;  // compiled once, run for every full batch
         const auto flush = [&] {
-            if (batched > 0 && !dryRun)
+            if (batched == kRowsPerStatement && !dryRun) {
+                if (!fullBatch)
+                    fullBatch.emplace(db, InsertRows(batched), batch);
+                fullBatch->Execute(batch);
+            } else if (batched > 0 && !dryRun) {
                 db.Execute(InsertRows(batched), batch);
+            }
             batch.clear();
             batched = 0;
         };
         for (const AddressEntry& e : entries) {
-            const QString key = SevenValuesKey(e);
-            if (seen.contains(key)) {
+            const qsizetype before = seen.size();
+            seen.insert(SevenValuesKey(e));
+            if (seen.size() == before) {
                 ++result.duplicates;
                 continue;
             }
-            seen.insert(key);
             batch << EntryValues(e);
             if (++batched == kRowsPerStatement)
                 flush();

@@ -361,6 +361,75 @@ private slots:
                  QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:\r\nEND:VCARD\r\n"));
     }
 
+    // Card by card, as the import reads a file, gives what the whole document gives: the same
+    // cards, values, issues and encoding, whether the cards go out as they are read (UTF-8) or
+    // wait until the file's character set is known.
+    void readEachAsRead_data()
+    {
+        roundTrip_data();
+        const QByteArray name = QStringLiteral("홍길동").toUtf8();
+        QTest::newRow("fold inside a character")
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.left(4) + "\r\n " + name.mid(4) + "\r\nEND:VCARD\r\n";
+        QTest::newRow("CP949") << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:\xB1\xE8\xC3\xB6\xBC\xF6\r\n"
+                                             "ADR;HOME:;;\xBC\xAD\xBF\xEF;;;;\r\nEND:VCARD\r\n") + kIphone30;
+        QTest::newRow("stray text, a line without colon, a card not ended")
+            << "stray\r\n" + kRfc40 + "BEGIN:VCARD\r\nFN\r\nFN:김\r\n" + kIphone30 + "BEGIN:VCARD\r\nFN:끝\r\n";
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") +
+                                       QByteArray(reinterpret_cast<const char*>(QString::fromUtf8(kIphone30).utf16()),
+                                                  QString::fromUtf8(kIphone30).size() * 2);
+    }
+    void readEachAsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::optional<VCard::Document> doc = VCard::Read(bytes);
+        QVERIFY(doc);
+        QList<QByteArray> written;
+        QList<QStringList> values;
+        std::vector<VCard::Issue> issues;
+        const std::optional<QString> encoding = VCard::ReadEach(
+            bytes,
+            [&](const VCard::Card& card) {
+                written << VCard::Write(card);
+                values << ValuesList(VCard::ValuesOf(card).values);
+            },
+            issues);
+        QCOMPARE(encoding, doc->encoding);
+        QCOMPARE(written.size(), qsizetype(doc->cards.size()));
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            QCOMPARE(written[i], VCard::Write(doc->cards[size_t(i)]));
+            QCOMPARE(values[i], ValuesList(VCard::ValuesOf(doc->cards[size_t(i)]).values));
+        }
+        QCOMPARE(issues.size(), doc->issues.size());
+        for (size_t i = 0; i < issues.size(); ++i) {
+            QCOMPARE(issues[i].kind, doc->issues[i].kind);
+            QCOMPARE(issues[i].line, doc->issues[i].line);
+        }
+    }
+
+    // The views of a split value give what the split gives.
+    void escapedParts_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("parts");  // split at ';'
+        QTest::newRow("plain") << "김;철수;;;" << QStringList{"김", "철수", "", "", ""};
+        QTest::newRow("empty") << "" << QStringList{""};
+        QTest::newRow("escaped separators") << "팔달로 1\\, 2층;a\\;b" << QStringList{"팔달로 1, 2층", "a;b"};
+        QTest::newRow("line breaks") << "첫\\n둘\\N셋" << QStringList{"첫\n둘\n셋"};
+        QTest::newRow("escaped backslash before a separator") << "a\\\\;b" << QStringList{"a\\", "b"};
+        QTest::newRow("backslash escaping nothing") << "a\\x;b\\" << QStringList{"a\\x", "b\\"};
+    }
+    void escapedParts()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, parts);
+        QCOMPARE(VCard::SplitEscaped(value, u';'), parts);
+        QStringList viewed;
+        for (const QStringView part : VCard::EscapedParts(value, u';'))
+            viewed << VCard::PartText(part);
+        QCOMPARE(viewed, parts);
+    }
+
     // Lines longer than 75 octets are folded without cutting a character.
     void folding()
     {
