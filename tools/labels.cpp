@@ -66,11 +66,13 @@ public:
     {
         if (row < 1 || row > int(entries_.size()))
             return {};
-        const AddressEntry e = entries_[row - 1];
+        // Only the cell asked for is read out of the result.
+        const size_t r = size_t(row - 1);
         switch (column) {
-        case 2: return e.name;
-        case 5: return e.zip;
-        case 6: return e.address1 + QLatin1Char(' ') + e.address2;
+        case 2: return entries_.Text(r, AddressEntry::Name);
+        case 5: return entries_.Text(r, AddressEntry::Zip);
+        case 6:
+            return entries_.Text(r, AddressEntry::Address1) + QLatin1Char(' ') + entries_.Text(r, AddressEntry::Address2);
         default: return {};
         }
     }
