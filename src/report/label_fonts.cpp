@@ -4,6 +4,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,23 +54,6 @@ const QImage& ReferenceDevice()
     return device;
 }
 
-struct Measure {
-    ReportFont font;
-    QFontMetricsF metrics;
-    QHash<char32_t, double> advances;  // px at the reference resolution
-};
-
-// Few fonts are used, so a linear list keeps one entry per font.
-Measure& MeasureOf(const ReportFont& font)
-{
-    static std::vector<std::unique_ptr<Measure>> cache;
-    for (const auto& e : cache)
-        if (e->font == font)
-            return *e;
-    cache.push_back(std::make_unique<Measure>(Measure{font, QFontMetricsF(ToQFont(font), &ReferenceDevice()), {}}));
-    return *cache.back();
-}
-
 // Characters whose advance depends on their neighbours: combining marks, conjoining jamo (a
 // syllable typed letter by letter) and joiners.
 bool JoinsNeighbours(char32_t code)
@@ -83,6 +69,69 @@ bool JoinsNeighbours(char32_t code)
     }
 }
 
+// One font's metrics, and the advances of the characters measured so far (px at the reference
+// resolution). Every label text goes through here, so the characters of the basic plane are
+// looked up in blocks of 256 made as they are first needed; the rest in a hash.
+class Measure {
+public:
+    explicit Measure(const ReportFont& f)
+        : font(f),
+          metrics(ToQFont(f), &ReferenceDevice()),
+          ascentMm(PxToMm(metrics.ascent())),
+          lineHeightMm(PxToMm(metrics.height()))
+    {
+    }
+
+    // The character's advance, or kJoins when it joins its neighbours.
+    double Advance(char32_t code, const QString& text, qsizetype at, qsizetype units)
+    {
+        if (code > 0xFFFF) {
+            auto found = others_.constFind(code);
+            if (found == others_.constEnd())
+                found = others_.insert(code, Measured(code, text, at, units));
+            return *found;
+        }
+        auto& block = blocks_[code >> 8];
+        if (!block) {
+            block = std::make_unique<std::array<double, 256>>();
+            block->fill(kUnknown);
+        }
+        double& advance = (*block)[code & 0xFF];
+        if (std::isnan(advance))
+            advance = Measured(code, text, at, units);
+        return advance;
+    }
+
+    static constexpr double kJoins = -std::numeric_limits<double>::infinity();
+
+    const ReportFont font;
+    const QFontMetricsF metrics;
+    const double ascentMm;
+    const double lineHeightMm;
+
+private:
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+    double Measured(char32_t code, const QString& text, qsizetype at, qsizetype units) const
+    {
+        return JoinsNeighbours(code) ? kJoins : metrics.horizontalAdvance(text.mid(at, units));
+    }
+
+    std::array<std::unique_ptr<std::array<double, 256>>, 256> blocks_;
+    QHash<char32_t, double> others_;
+};
+
+// Few fonts are used, so a linear list keeps one entry per font.
+Measure& MeasureOf(const ReportFont& font)
+{
+    static std::vector<std::unique_ptr<Measure>> cache;
+    for (const auto& e : cache)
+        if (e->font == font)
+            return *e;
+    cache.push_back(std::make_unique<Measure>(font));
+    return *cache.back();
+}
+
 }  // namespace
 
 double TextWidthMm(const ReportFont& font, const QString& text)
@@ -96,19 +145,17 @@ double TextWidthMm(const ReportFont& font, const QString& text)
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             units = 2;
         }
-        if (JoinsNeighbours(code))
+        const double advance = m.Advance(code, text, i, units);
+        if (advance == Measure::kJoins)
             return PxToMm(m.metrics.horizontalAdvance(text));
-        auto found = m.advances.constFind(code);
-        if (found == m.advances.constEnd())
-            found = m.advances.insert(code, m.metrics.horizontalAdvance(text.mid(i, units)));
-        px += *found;
+        px += advance;
         i += units - 1;
     }
     return PxToMm(px);
 }
 
-double AscentMm(const ReportFont& font) { return PxToMm(MeasureOf(font).metrics.ascent()); }
+double AscentMm(const ReportFont& font) { return MeasureOf(font).ascentMm; }
 
-double LineHeightMm(const ReportFont& font) { return PxToMm(MeasureOf(font).metrics.height()); }
+double LineHeightMm(const ReportFont& font) { return MeasureOf(font).lineHeightMm; }
 
 }  // namespace report

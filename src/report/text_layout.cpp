@@ -6,21 +6,29 @@ namespace {
 
 bool EndsWord(QChar c) { return c == u' ' || c == u'-'; }
 
-// The longest prefix narrower than the box, never splitting a surrogate pair.
-QString LeadingPartThatFits(const QString& word, double boxWidthMm, const WidthOf& width)
+// Part of a text, without copying it, for measuring; the text must outlive it.
+QString Part(const QString& text, qsizetype from, qsizetype to)
 {
-    qsizetype fits = 0;
-    qsizetype i = 0;
-    while (i < word.size()) {
+    return QString::fromRawData(text.constData() + from, to - from);
+}
+
+// Where the longest prefix of the word [from, to) that is narrower than the box ends, never
+// splitting a surrogate pair.
+qsizetype LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to, double boxWidthMm,
+                              const WidthOf& width)
+{
+    qsizetype fits = from;
+    qsizetype i = from;
+    while (i < to) {
         qsizetype next = i + 1;
-        if (word[i].isHighSurrogate() && next < word.size() && word[next].isLowSurrogate())
+        if (text[i].isHighSurrogate() && next < to && text[next].isLowSurrogate())
             ++next;
-        if (width(word.left(next)) >= boxWidthMm)
+        if (width(Part(text, from, next)) >= boxWidthMm)
             break;
         fits = next;
         i = next;
     }
-    return word.left(fits);
+    return fits;
 }
 
 }  // namespace
@@ -49,28 +57,45 @@ QStringList WrapWords(const QString& paragraph)
 
 QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width)
 {
+    // The lines, the words and the candidate lines are ranges of the text: a label's address is
+    // wrapped without building a string per word.
+    QString text = caption;
+    text.remove(u'\n');
     QStringList lines;
-    for (const QString& paragraph : CaptionLines(caption)) {
-        QString line;
-        bool lineStarted = false;
-        for (const QString& word : WrapWords(paragraph)) {
-            if (lineStarted && width(line + word) < boxWidthMm) {
-                line += word;
+    qsizetype paragraph = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(u'\r', paragraph);
+        if (end < 0)
+            end = text.size();
+        qsizetype line = -1;  // where the line being filled starts; -1: none started
+        qsizetype word = paragraph;
+        while (word < end) {
+            qsizetype wordEnd = word;
+            while (wordEnd < end && !EndsWord(text[wordEnd]))
+                ++wordEnd;
+            if (wordEnd < end)
+                ++wordEnd;  // the space or hyphen ends the word and belongs to it
+            if (line >= 0 && width(Part(text, line, wordEnd)) < boxWidthMm) {
+                word = wordEnd;
                 continue;
             }
-            if (lineStarted)
-                lines << line;
-            if (width(word) < boxWidthMm) {
+            if (line >= 0)
+                lines << text.mid(line, word - line);
+            if (width(Part(text, word, wordEnd)) < boxWidthMm) {
                 line = word;
-                lineStarted = true;
             } else {
-                lines << LeadingPartThatFits(word, boxWidthMm, width);
-                line.clear();
-                lineStarted = false;
+                lines << text.mid(word, LeadingPartThatFits(text, word, wordEnd, boxWidthMm, width) - word);
+                line = -1;
             }
+            word = wordEnd;
         }
-        if (lineStarted || paragraph.isEmpty())
-            lines << line;
+        if (line >= 0)
+            lines << text.mid(line, end - line);
+        else if (end == paragraph)
+            lines << QString();
+        if (end == text.size())
+            break;
+        paragraph = end + 1;
     }
     return lines;
 }
