@@ -69,12 +69,14 @@ bool JoinsNeighbours(char32_t code)
     }
 }
 
+}  // namespace
+
 // One font's metrics, and the advances of the characters measured so far (px at the reference
 // resolution). Every label text goes through here, so the characters of the basic plane are
 // looked up in blocks of 256 made as they are first needed; the rest in a hash.
-class Measure {
+class FontMeasure {
 public:
-    explicit Measure(const ReportFont& f)
+    explicit FontMeasure(const ReportFont& f)
         : font(f),
           metrics(ToQFont(f), &ReferenceDevice()),
           ascentMm(PxToMm(metrics.ascent())),
@@ -121,24 +123,24 @@ private:
     QHash<char32_t, double> others_;
 };
 
+namespace {
+
 // Few fonts are used, so a linear list keeps one entry per font.
-Measure& MeasureOf(const ReportFont& font)
+FontMeasure& MeasureOf(const ReportFont& font)
 {
-    static std::vector<std::unique_ptr<Measure>> cache;
+    static std::vector<std::unique_ptr<FontMeasure>> cache;
     for (const auto& e : cache)
         if (e->font == font)
             return *e;
-    cache.push_back(std::make_unique<Measure>(font));
+    cache.push_back(std::make_unique<FontMeasure>(font));
     return *cache.back();
 }
 
-}  // namespace
-
-double TextWidthMm(const ReportFont& font, const QString& text)
+// Adds the advances of the text's characters from `from` on to px; false, px left as it is
+// reached, when one of them joins its neighbours: the text is then measured whole.
+bool AddAdvances(FontMeasure& m, const QString& text, qsizetype from, double& px)
 {
-    Measure& m = MeasureOf(font);
-    double px = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         qsizetype units = 1;
         char32_t code = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -146,11 +148,38 @@ double TextWidthMm(const ReportFont& font, const QString& text)
             units = 2;
         }
         const double advance = m.Advance(code, text, i, units);
-        if (advance == Measure::kJoins)
-            return PxToMm(m.metrics.horizontalAdvance(text));
+        if (advance == FontMeasure::kJoins)
+            return false;
         px += advance;
         i += units - 1;
     }
+    return true;
+}
+
+}  // namespace
+
+double TextWidthMm(const ReportFont& font, const QString& text)
+{
+    FontMeasure& m = MeasureOf(font);
+    double px = 0;
+    return PxToMm(AddAdvances(m, text, 0, px) ? px : m.metrics.horizontalAdvance(text));
+}
+
+LineWidthMm::LineWidthMm(const ReportFont& font) : measure_(&MeasureOf(font)) {}
+
+double LineWidthMm::operator()(const QString& text)
+{
+    // A pair split at the last text's end would be measured as one character now.
+    const bool goesOn = start_ == text.constData() && length_ > 0 && length_ <= text.size() &&
+                        !text[length_ - 1].isHighSurrogate();
+    double px = goesOn ? px_ : 0;
+    if (!AddAdvances(*measure_, text, goesOn ? length_ : 0, px)) {
+        start_ = nullptr;
+        return PxToMm(measure_->metrics.horizontalAdvance(text));
+    }
+    start_ = text.constData();
+    length_ = text.size();
+    px_ = px;
     return PxToMm(px);
 }
 
