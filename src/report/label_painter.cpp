@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -41,15 +40,6 @@ const QFont& PagePainter::FontOf(const ReportFont& font)
 
 void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, double yScale, QPointF originMm)
 {
-    // Texts never overlap, so drawing them font by font changes the font three times a page
-    // instead of at almost every text.
-    order_.resize(p.texts.size());
-    std::iota(order_.begin(), order_.end(), size_t(0));
-    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-        const ReportFont& fa = p.texts[a].font;
-        const ReportFont& fb = p.texts[b].font;
-        return std::pair(fa.pointSize, fa.bold) < std::pair(fb.pointSize, fb.bold);
-    });
     if (!p.outlines.empty()) {
         // Thin lines, 0.1 mm.
         painter.setPen(QPen(Qt::black, 0.1 * xScale));
@@ -59,14 +49,22 @@ void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, d
                                     b.widthMm * xScale, b.heightMm * yScale));
     }
     painter.setPen(Qt::black);
-    const ReportFont* current = nullptr;
-    for (size_t i : order_) {
-        const PlacedText& t = p.texts[i];
-        if (!current || !(*current == t.font)) {
-            painter.setFont(FontOf(t.font));
-            current = &t.font;
-        }
-        painter.drawText(QPointF((t.leftMm - originMm.x()) * xScale, (t.baselineMm - originMm.y()) * yScale), t.text);
+    // Texts never overlap, so they are drawn font by font (smaller first, regular before bold),
+    // each font's in the page's order: the font changes three times a page instead of at almost
+    // every text. A page has a handful of fonts, so a pass over its texts per font is cheap.
+    fonts_.clear();
+    for (const PlacedText& t : p.texts)
+        if (std::find(fonts_.begin(), fonts_.end(), t.font) == fonts_.end())
+            fonts_.push_back(t.font);
+    std::sort(fonts_.begin(), fonts_.end(), [](const ReportFont& a, const ReportFont& b) {
+        return std::pair(a.pointSize, a.bold) < std::pair(b.pointSize, b.bold);
+    });
+    for (const ReportFont& font : fonts_) {
+        painter.setFont(FontOf(font));
+        for (const PlacedText& t : p.texts)
+            if (t.font == font)
+                painter.drawText(QPointF((t.leftMm - originMm.x()) * xScale, (t.baselineMm - originMm.y()) * yScale),
+                                 t.text);
     }
 }
 

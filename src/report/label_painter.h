@@ -29,7 +29,7 @@ private:
         QFont qfont;
     };
     std::vector<Face> faces_;
-    std::vector<size_t> order_;
+    std::vector<ReportFont> fonts_;  // the page's, in the order they are drawn
 };
 
 // Applies the page setup and paints every page's texts, black on the white sheet, nothing
