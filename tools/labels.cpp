@@ -214,7 +214,8 @@ int Write(const Arguments& a)
     const EntryRows rows(entries);
     const BlankRow blank;
     report::PrintJob job(options);
-    const report::ReportDocument doc = job.Run(entries.size() > 0 ? static_cast<const LabelSource&>(rows) : blank);
+    job.Use(entries.size() > 0 ? static_cast<const LabelSource&>(rows) : blank);
+    const int pages = job.PageCount();
 
     QSaveFile file(a.out);
     if (!file.open(QIODevice::WriteOnly))
@@ -223,11 +224,13 @@ int Write(const Arguments& a)
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("labels"));
         writer.setTitle(options.envelopes ? QStringLiteral("봉투") : QStringLiteral("주소 라벨"));
-        report::PaintPages(doc, job.Page(), writer, QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
+        // Each page is made as it is painted, as the preview makes the pages in view.
+        report::PaintPages(pages, [&](int page) { return job.MakePage(page); }, job.Page(), writer,
+                           QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
     }
     if (!file.commit())
         throw EError(QStringLiteral("PDF 파일에 쓰지 못했습니다: %1 (%2)").arg(a.out, file.errorString()));
-    Print(stdout, QStringLiteral("labels: %1 entries, %2 pages to %3").arg(entries.size()).arg(doc.pages.size()).arg(a.out));
+    Print(stdout, QStringLiteral("labels: %1 entries, %2 pages to %3").arg(entries.size()).arg(pages).arg(a.out));
     return 0;
 }
 

@@ -68,11 +68,14 @@ void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, d
     }
 }
 
-void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
-                const QString& failureText, size_t pages)
+namespace {
+
+// Paints count pages, pageOf(n) giving page n (from 0) when its turn comes.
+template <class PageOf>
+void PaintEach(size_t count, const PageOf& pageOf, const PageSetup& page, QPagedPaintDevice& device,
+               const QString& failureText)
 {
-    pages = std::min(pages, doc.pages.size());
-    if (pages == 0)
+    if (count == 0)
         return;
     ApplyPageSetup(device, page);
     // Where the painter's origin lies on the sheet (the corner in full-page mode).
@@ -84,15 +87,31 @@ void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDev
     const double xScale = device.logicalDpiX() / 25.4;
     const double yScale = device.logicalDpiY() / 25.4;
     PagePainter pagePainter;
-    for (size_t n = 0; n < pages; ++n) {
+    for (size_t n = 0; n < count; ++n) {
         if (n > 0 && !device.newPage()) {
             painter.end();
             throw EError(failureText);
         }
-        pagePainter.Paint(painter, doc.pages[n], xScale, yScale, origin);
+        pagePainter.Paint(painter, pageOf(n), xScale, yScale, origin);
     }
     if (!painter.end())
         throw EError(failureText);
+}
+
+}  // namespace
+
+void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
+                const QString& failureText, size_t pages)
+{
+    PaintEach(
+        std::min(pages, doc.pages.size()), [&](size_t n) -> const ReportPage& { return doc.pages[n]; }, page, device,
+        failureText);
+}
+
+void PaintPages(int count, const std::function<ReportPage(int)>& makePage, const PageSetup& page,
+                QPagedPaintDevice& device, const QString& failureText)
+{
+    PaintEach(size_t(std::max(count, 0)), [&](size_t n) { return makePage(int(n)); }, page, device, failureText);
 }
 
 }  // namespace report
