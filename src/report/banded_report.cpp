@@ -19,14 +19,14 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
         return;
     const double lineHeight = LineHeightMm(label.font);
     const double ascent = AscentMm(label.font);
-    const auto place = [&](int i, const QString& line) {
+    const auto place = [&](int i, const QString& line, double widthMm) {
         if (line.isEmpty())
             return;
         PlacedText t;
         t.label = label.name;
         t.text = line;
         t.font = label.font;
-        t.widthMm = TextWidthMm(label.font, line);
+        t.widthMm = widthMm;
         const double anchor = bandLeft + label.anchorMm;
         switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
         case Alignment::Left: t.leftMm = anchor; break;
@@ -37,18 +37,26 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
         t.baselineMm = t.topMm + ascent;
         page.texts.push_back(std::move(t));
     };
-    // Most captions are one line: placed as they are, without a list of lines.
-    const auto breaksLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
-    if (label.wrapWidthMm <= 0 && std::none_of(label.caption.cbegin(), label.caption.cend(), breaksLine)) {
-        if (VisibleLineCount(1, lineHeight, label.heightMm) > 0)
-            place(0, label.caption);
+    if (label.wrapWidthMm > 0) {
+        // The wrap measures every line on its way; those widths are the lines' own.
+        std::vector<double> widths;
+        const QStringList lines = WrapCaption(label.caption, label.wrapWidthMm, LineWidthMm(label.font), &widths);
+        const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
+        for (int i = 0; i < shown; ++i)
+            place(i, lines[i], widths[size_t(i)]);
         return;
     }
-    const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, LineWidthMm(label.font))
-                                                    : CaptionLines(label.caption);
+    // Most captions are one line: placed as they are, without a list of lines.
+    const auto breaksLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    if (std::none_of(label.caption.cbegin(), label.caption.cend(), breaksLine)) {
+        if (VisibleLineCount(1, lineHeight, label.heightMm) > 0)
+            place(0, label.caption, TextWidthMm(label.font, label.caption));
+        return;
+    }
+    const QStringList lines = CaptionLines(label.caption);
     const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
     for (int i = 0; i < shown; ++i)
-        place(i, lines[i]);
+        place(i, lines[i], TextWidthMm(label.font, lines[i]));
 }
 
 // Places the bands of one run: whole tenths of a millimetre, a band never split. Every page

@@ -87,21 +87,14 @@ public:
     // The character's advance, or kJoins when it joins its neighbours.
     double Advance(char32_t code, const QString& text, qsizetype at, qsizetype units)
     {
-        if (code > 0xFFFF) {
-            auto found = others_.constFind(code);
-            if (found == others_.constEnd())
-                found = others_.insert(code, Measured(code, text, at, units));
-            return *found;
+        if (code <= 0xFFFF) {
+            if (const auto* block = blocks_[code >> 8].get()) {
+                const double advance = (*block)[code & 0xFF];
+                if (!std::isnan(advance))
+                    return advance;
+            }
         }
-        auto& block = blocks_[code >> 8];
-        if (!block) {
-            block = std::make_unique<std::array<double, 256>>();
-            block->fill(kUnknown);
-        }
-        double& advance = (*block)[code & 0xFF];
-        if (std::isnan(advance))
-            advance = Measured(code, text, at, units);
-        return advance;
+        return FirstAdvance(code, text, at, units);
     }
 
     static constexpr double kJoins = -std::numeric_limits<double>::infinity();
@@ -119,21 +112,42 @@ private:
         return JoinsNeighbours(code) ? kJoins : metrics.horizontalAdvance(text.mid(at, units));
     }
 
+    // A character not looked up before: measured and kept.
+    Q_DECL_COLD_FUNCTION double FirstAdvance(char32_t code, const QString& text, qsizetype at, qsizetype units)
+    {
+        if (code > 0xFFFF) {
+            auto found = others_.constFind(code);
+            if (found == others_.constEnd())
+                found = others_.insert(code, Measured(code, text, at, units));
+            return *found;
+        }
+        auto& block = blocks_[code >> 8];
+        if (!block) {
+            block = std::make_unique<std::array<double, 256>>();
+            block->fill(kUnknown);
+        }
+        return (*block)[code & 0xFF] = Measured(code, text, at, units);
+    }
+
     std::array<std::unique_ptr<std::array<double, 256>>, 256> blocks_;
     QHash<char32_t, double> others_;
 };
 
 namespace {
 
-// Few fonts are used, so a linear list keeps one entry per font.
+// Few fonts are used, so a linear list keeps one entry per font; a label asks for its own font
+// several times in a row.
 FontMeasure& MeasureOf(const ReportFont& font)
 {
     static std::vector<std::unique_ptr<FontMeasure>> cache;
+    static FontMeasure* last = nullptr;
+    if (last && last->font == font)
+        return *last;
     for (const auto& e : cache)
         if (e->font == font)
-            return *e;
+            return *(last = e.get());
     cache.push_back(std::make_unique<FontMeasure>(font));
-    return *cache.back();
+    return *(last = cache.back().get());
 }
 
 // Adds the advances of the text's characters from `from` on to px; false, px left as it is

@@ -13,22 +13,25 @@ QString Part(const QString& text, qsizetype from, qsizetype to)
 }
 
 // Where the longest prefix of the word [from, to) that is narrower than the box ends, never
-// splitting a surrogate pair.
-qsizetype LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to, double boxWidthMm,
-                              const WidthOf& width)
+// splitting a surrogate pair, and its width.
+std::pair<qsizetype, double> LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to,
+                                                 double boxWidthMm, const WidthOf& width)
 {
     qsizetype fits = from;
+    double fitsWidth = 0;
     qsizetype i = from;
     while (i < to) {
         qsizetype next = i + 1;
         if (text[i].isHighSurrogate() && next < to && text[next].isLowSurrogate())
             ++next;
-        if (width(Part(text, from, next)) >= boxWidthMm)
+        const double w = width(Part(text, from, next));
+        if (w >= boxWidthMm)
             break;
         fits = next;
+        fitsWidth = w;
         i = next;
     }
-    return fits;
+    return {fits, fitsWidth};
 }
 
 }  // namespace
@@ -55,19 +58,28 @@ QStringList WrapWords(const QString& paragraph)
     return words;
 }
 
-QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width)
+QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width,
+                        std::vector<double>* lineWidths)
 {
     // The lines, the words and the candidate lines are ranges of the text: a label's address is
     // wrapped without building a string per word.
     QString text = caption;
     text.remove(u'\n');
     QStringList lines;
+    const auto add = [&](qsizetype from, qsizetype to, double w) {
+        lines << (from < to ? text.mid(from, to - from) : QString());
+        if (lineWidths)
+            lineWidths->push_back(w);
+    };
+    if (lineWidths)
+        lineWidths->clear();
     qsizetype paragraph = 0;
     for (;;) {
         qsizetype end = text.indexOf(u'\r', paragraph);
         if (end < 0)
             end = text.size();
         qsizetype line = -1;  // where the line being filled starts; -1: none started
+        double lineWidth = 0;
         qsizetype word = paragraph;
         while (word < end) {
             qsizetype wordEnd = word;
@@ -75,24 +87,30 @@ QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf
                 ++wordEnd;
             if (wordEnd < end)
                 ++wordEnd;  // the space or hyphen ends the word and belongs to it
-            if (line >= 0 && width(Part(text, line, wordEnd)) < boxWidthMm) {
-                word = wordEnd;
-                continue;
+            if (line >= 0) {
+                const double w = width(Part(text, line, wordEnd));
+                if (w < boxWidthMm) {
+                    lineWidth = w;
+                    word = wordEnd;
+                    continue;
+                }
+                add(line, word, lineWidth);
             }
-            if (line >= 0)
-                lines << text.mid(line, word - line);
-            if (width(Part(text, word, wordEnd)) < boxWidthMm) {
+            const double w = width(Part(text, word, wordEnd));
+            if (w < boxWidthMm) {
                 line = word;
+                lineWidth = w;
             } else {
-                lines << text.mid(word, LeadingPartThatFits(text, word, wordEnd, boxWidthMm, width) - word);
+                const auto [fits, fitsWidth] = LeadingPartThatFits(text, word, wordEnd, boxWidthMm, width);
+                add(word, fits, fitsWidth);
                 line = -1;
             }
             word = wordEnd;
         }
         if (line >= 0)
-            lines << text.mid(line, end - line);
+            add(line, end, lineWidth);
         else if (end == paragraph)
-            lines << QString();
+            add(end, end, 0);
         if (end == text.size())
             break;
         paragraph = end + 1;
