@@ -63,8 +63,7 @@ QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf
 {
     // The lines, the words and the candidate lines are ranges of the text: a label's address is
     // wrapped without building a string per word.
-    QString text = caption;
-    text.remove(u'\n');
+    const QString text = caption.contains(u'\n') ? QString(caption).remove(u'\n') : caption;
     QStringList lines;
     const auto add = [&](qsizetype from, qsizetype to, double w) {
         lines << (from < to ? text.mid(from, to - from) : QString());
