@@ -26,6 +26,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <cstdio>
 #include <optional>
 
@@ -72,7 +73,8 @@ public:
         case 2: return entries_.Text(r, AddressEntry::Name);
         case 5: return entries_.Text(r, AddressEntry::Zip);
         case 6:
-            return entries_.Text(r, AddressEntry::Address1) + QLatin1Char(' ') + entries_.Text(r, AddressEntry::Address2);
+            return QString(entries_.Text(r, AddressEntry::Address1) % QLatin1Char(' ') %
+                           entries_.Text(r, AddressEntry::Address2));
         default: return {};
         }
     }

@@ -171,6 +171,7 @@ ReportPage BandedReport::MakePage(int index)
     }
     int position = DetailStart(Page, title_);
     const int height = Tenths(detail_.HeightMm());
+    page.texts.reserve(size_t(perPage) * detail_.Labels().size());  // a line each, as most labels have
     for (int band = index * perPage + 1; band <= std::min(bands, (index + 1) * perPage); ++band) {
         if (SeekBand)
             SeekBand(band);
