@@ -42,6 +42,7 @@ private:
     qsizetype length_ = 0;
     double px_ = 0;
 };
+
 double AscentMm(const ReportFont& font);
 double LineHeightMm(const ReportFont& font);  // the character cell: ascent + descent
 
