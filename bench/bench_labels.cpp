@@ -1,10 +1,11 @@
 // The label PDF of 10,000 listed entries (5,000 bands, 625 pages): the page model and the
 // painting timed apart, and their total against a plain loop that draws the same texts at the
-// same places straight onto a QPdfWriter, in the same run; the labels command's work (the book
-// read, the pages made and painted into a file written whole) in this process, and the labels
-// program as a user starts it. Then the label preview of 100,000 entries: how long until its first
-// page shows and its page count is complete, the longest time the window waited for its events
-// while it was paged through, and the memory it held. Prints tables; asserts nothing.
+// same places with the same fonts straight onto a QPdfWriter, in the same run (its file is checked
+// to be the painted one); the labels command's work (the book read, each page made and painted in
+// turn into a file written whole) in this process, and the labels program as a user starts it.
+// Then the label preview of 100,000 entries: how long until its first page shows and its page
+// count is complete, the longest time the window waited for its events while it was paged
+// through, and the memory it held. Prints tables; asserts nothing.
 #include "bench_data.h"
 #include "print.h"
 #include "report/label_painter.h"
@@ -13,6 +14,7 @@
 #include "store/address_store.h"
 #include "store/paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include "ui/page_view.h"
@@ -20,7 +22,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -36,7 +40,7 @@ using namespace report;
 namespace {
 
 const int kEntries = 10000;
-const int kRuns = 5;
+const int kRuns = 15;
 
 double CpuMs()
 {
@@ -45,7 +49,8 @@ double CpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The main list's rows as the label report reads them: name, postal code, address.
+// The book's rows as the labels command hands them to the label report: name, postal code,
+// address, each read out of the result when asked for.
 class Rows : public LabelSource {
 public:
     explicit Rows(const AddressList& entries) : entries_(entries) {}
@@ -54,11 +59,13 @@ public:
     {
         if (row < 1 || row > int(entries_.size()))
             return {};
-        const AddressEntry& e = entries_[row - 1];
+        const size_t r = size_t(row - 1);
         switch (column) {
-        case 2: return e.name;
-        case 5: return e.zip;
-        case 6: return e.address1 + QLatin1Char(' ') + e.address2;
+        case 2: return entries_.Text(r, AddressEntry::Name);
+        case 5: return entries_.Text(r, AddressEntry::Zip);
+        case 6:
+            return QString(entries_.Text(r, AddressEntry::Address1) % QLatin1Char(' ') %
+                           entries_.Text(r, AddressEntry::Address2));
         default: return {};
         }
     }
@@ -67,7 +74,9 @@ private:
     const AddressList& entries_;
 };
 
-// What the plain loop draws: device positions worked out beforehand.
+// What the plain loop draws: device positions worked out beforehand, each page's texts in the
+// order the painter draws them (font by font), so that the loop sets a font only when it changes
+// and its file comes out the same as the painted one.
 struct Drawn {
     int font;
     QPointF at;
@@ -85,24 +94,41 @@ void PlainLoop(const std::vector<std::vector<Drawn>>& pages, const std::vector<Q
         if (!first)
             writer.newPage();
         first = false;
+        int font = -1;
         for (const Drawn& d : page) {
-            painter.setFont(fonts[d.font]);
+            if (d.font != font) {
+                painter.setFont(fonts[d.font]);
+                font = d.font;
+            }
             painter.drawText(d.at, d.text);
         }
     }
 }
 
+// The two files byte for byte, but for the second of their creation time.
+bool SameDrawing(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:\\d+Z\\)"));
+    const auto masked = [](QFile& f) { return QString::fromLatin1(f.readAll()).replace(date, QString()); };
+    return masked(fa) == masked(fb);
+}
+
 // What the labels command does for a book with no options, in this process: the book read as the
-// main window lists it, the pages of the preview's page model, painted into a file written whole.
+// main window lists it, each page of the preview's page model made and painted in turn into a
+// file written whole.
 void CommandWork(const Rows& rows, const QString& file)
 {
     PrintJob job;
-    const ReportDocument doc = job.Run(rows);
+    job.Use(rows);
     QSaveFile out(file);
     out.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&out);
-        PaintPages(doc, job.Page(), writer, QStringLiteral("cannot paint"));
+        PaintPages(job.PageCount(), [&](int page) { return job.MakePage(page); }, job.Page(), writer,
+                   QStringLiteral("cannot paint"));
     }
     out.commit();
 }
@@ -216,6 +242,10 @@ int main(int argc, char* argv[])
             const int font = int(std::find(faces.begin(), faces.end(), t.font) - faces.begin());
             pages.back().push_back({font, QPointF(t.leftMm * scale, t.baselineMm * scale), t.text});
         }
+        std::stable_sort(pages.back().begin(), pages.back().end(), [&](const Drawn& a, const Drawn& b) {
+            return std::pair(faces[a.font].pointSize, faces[a.font].bold) <
+                   std::pair(faces[b.font].pointSize, faces[b.font].bold);
+        });
         texts += p.texts.size();
     }
     const QString plainFile = dir.filePath("plain.pdf");
@@ -259,15 +289,25 @@ int main(int argc, char* argv[])
         program.cpu.push_back(0);
     }
 
-    const double plainWall = Median(plain.wall), plainCpu = Median(plain.cpu);
-    std::printf("label PDF of %d entries: %zu pages, %zu texts, %.1f MB (plain loop %.1f MB); median of %d\n",
+    // A ratio is the median of each round's own ratio to the plain loop of that round, so that a
+    // machine whose load changes from round to round slows both sides of each ratio alike.
+    const auto ratio = [](const std::vector<double>& t, const std::vector<double>& base) {
+        std::vector<double> r;
+        for (size_t i = 0; i < t.size(); ++i)
+            r.push_back(t[i] / base[i]);
+        return Median(r);
+    };
+    std::printf("label PDF of %d entries: %zu pages, %zu texts, %.1f MB (plain loop %.1f MB); median of %d rounds\n",
                 kEntries, doc.pages.size(), texts, QFileInfo(labels).size() / 1e6, QFileInfo(plainFile).size() / 1e6,
                 kRuns);
+    std::printf("the plain loop's file is the painted one byte for byte (but for its creation time): %s\n",
+                SameDrawing(labels, plainFile) ? "yes" : "NO");
     std::printf("%-34s %9s %7s %9s %7s\n", "case", "wall ms", "ratio", "CPU ms", "ratio");
-    const auto row = [&](const char* name, const Timing& t, bool ratio) {
+    const auto row = [&](const char* name, const Timing& t, bool withRatio) {
         const double w = Median(t.wall), c = Median(t.cpu);
-        if (ratio)
-            std::printf("%-34s %9.1f %7.2f %9.1f %7.2f\n", name, w, w / plainWall, c, c / plainCpu);
+        if (withRatio)
+            std::printf("%-34s %9.1f %7.2f %9.1f %7.2f\n", name, w, ratio(t.wall, plain.wall), c,
+                        ratio(t.cpu, plain.cpu));
         else
             std::printf("%-34s %9.1f %7s %9.1f %7s\n", name, w, "", c, "");
     };
@@ -277,7 +317,7 @@ int main(int argc, char* argv[])
     row("plain QPdfWriter loop (baseline)", plain, true);
     row("labels command, in process", command, true);
     std::printf("%-34s %9.1f %7.2f %9s %7s\n", "labels program (process start too)", Median(program.wall),
-                Median(program.wall) / plainWall, "", "");
+                ratio(program.wall, plain.wall), "", "");
     std::printf("peak memory: %.1f MB after the first model run, %.1f MB at the end\n", afterModelKb / 1024.0,
                 PeakRssKb() / 1024.0);
     PreviewFigures(dir.filePath("preview.db"), 100000);

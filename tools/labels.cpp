@@ -27,6 +27,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <cstdio>
 #include <optional>
 
@@ -54,11 +55,14 @@ public:
     {
         if (row < 1 || row > int(entries_.size()))
             return {};
-        const AddressEntry e = entries_[row - 1];
+        // Only the cell asked for is read out of the result.
+        const size_t r = size_t(row - 1);
         switch (column) {
-        case 2: return e.name;
-        case 5: return e.zip;
-        case 6: return e.address1 + QLatin1Char(' ') + e.address2;
+        case 2: return entries_.Text(r, AddressEntry::Name);
+        case 5: return entries_.Text(r, AddressEntry::Zip);
+        case 6:
+            return QString(entries_.Text(r, AddressEntry::Address1) % QLatin1Char(' ') %
+                           entries_.Text(r, AddressEntry::Address2));
         default: return {};
         }
     }
@@ -200,7 +204,8 @@ int Write(const Arguments& a)
     const EntryRows rows(entries);
     const BlankRow blank;
     report::PrintJob job(options);
-    const report::ReportDocument doc = job.Run(entries.size() > 0 ? static_cast<const LabelSource&>(rows) : blank);
+    job.Use(entries.size() > 0 ? static_cast<const LabelSource&>(rows) : blank);
+    const int pages = job.PageCount();
 
     QSaveFile file(a.out);
     if (!file.open(QIODevice::WriteOnly))
@@ -209,11 +214,13 @@ int Write(const Arguments& a)
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("labels"));
         writer.setTitle(options.envelopes ? QStringLiteral("봉투") : QStringLiteral("주소 라벨"));
-        report::PaintPages(doc, job.Page(), writer, QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
+        // Each page is made as it is painted, as the preview makes the pages in view.
+        report::PaintPages(pages, [&](int page) { return job.MakePage(page); }, job.Page(), writer,
+                           QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
     }
     if (!file.commit())
         throw EError(QStringLiteral("PDF 파일에 쓰지 못했습니다: %1 (%2)").arg(a.out, file.errorString()));
-    Print(stdout, QStringLiteral("labels: %1 entries, %2 pages to %3").arg(entries.size()).arg(doc.pages.size()).arg(a.out));
+    Print(stdout, QStringLiteral("labels: %1 entries, %2 pages to %3").arg(entries.size()).arg(pages).arg(a.out));
     return 0;
 }
 

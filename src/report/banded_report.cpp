@@ -17,20 +17,16 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
 {
     if (label.caption.isEmpty())
         return;
-    const auto width = [&](const QString& s) { return TextWidthMm(label.font, s); };
-    const QStringList lines = label.wrapWidthMm > 0 ? WrapCaption(label.caption, label.wrapWidthMm, width)
-                                                    : CaptionLines(label.caption);
     const double lineHeight = LineHeightMm(label.font);
     const double ascent = AscentMm(label.font);
-    const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
-    for (int i = 0; i < shown; ++i) {
-        if (lines[i].isEmpty())
-            continue;
+    const auto place = [&](int i, const QString& line, double widthMm) {
+        if (line.isEmpty())
+            return;
         PlacedText t;
         t.label = label.name;
-        t.text = lines[i];
+        t.text = line;
         t.font = label.font;
-        t.widthMm = width(lines[i]);
+        t.widthMm = widthMm;
         const double anchor = bandLeft + label.anchorMm;
         switch (label.wrapWidthMm > 0 ? Alignment::Left : label.alignment) {
         case Alignment::Left: t.leftMm = anchor; break;
@@ -40,7 +36,27 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
         t.topMm = bandTop + label.topMm + i * lineHeight;
         t.baselineMm = t.topMm + ascent;
         page.texts.push_back(std::move(t));
+    };
+    if (label.wrapWidthMm > 0) {
+        // The wrap measures every line on its way; those widths are the lines' own.
+        std::vector<double> widths;
+        const QStringList lines = WrapCaption(label.caption, label.wrapWidthMm, LineWidthMm(label.font), &widths);
+        const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
+        for (int i = 0; i < shown; ++i)
+            place(i, lines[i], widths[size_t(i)]);
+        return;
     }
+    // Most captions are one line: placed as they are, without a list of lines.
+    const auto breaksLine = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    if (std::none_of(label.caption.cbegin(), label.caption.cend(), breaksLine)) {
+        if (VisibleLineCount(1, lineHeight, label.heightMm) > 0)
+            place(0, label.caption, TextWidthMm(label.font, label.caption));
+        return;
+    }
+    const QStringList lines = CaptionLines(label.caption);
+    const int shown = VisibleLineCount(int(lines.size()), lineHeight, label.heightMm);
+    for (int i = 0; i < shown; ++i)
+        place(i, lines[i], TextWidthMm(label.font, lines[i]));
 }
 
 // Places the bands of one run: whole tenths of a millimetre, a band never split. Every page
@@ -155,6 +171,7 @@ ReportPage BandedReport::MakePage(int index)
     }
     int position = DetailStart(Page, title_);
     const int height = Tenths(detail_.HeightMm());
+    page.texts.reserve(size_t(perPage) * detail_.Labels().size());  // a line each, as most labels have
     for (int band = index * perPage + 1; band <= std::min(bands, (index + 1) * perPage); ++band) {
         if (SeekBand)
             SeekBand(band);

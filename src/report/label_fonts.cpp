@@ -4,6 +4,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,23 +54,6 @@ const QImage& ReferenceDevice()
     return device;
 }
 
-struct Measure {
-    ReportFont font;
-    QFontMetricsF metrics;
-    QHash<char32_t, double> advances;  // px at the reference resolution
-};
-
-// Few fonts are used, so a linear list keeps one entry per font.
-Measure& MeasureOf(const ReportFont& font)
-{
-    static std::vector<std::unique_ptr<Measure>> cache;
-    for (const auto& e : cache)
-        if (e->font == font)
-            return *e;
-    cache.push_back(std::make_unique<Measure>(Measure{font, QFontMetricsF(ToQFont(font), &ReferenceDevice()), {}}));
-    return *cache.back();
-}
-
 // Characters whose advance depends on their neighbours: combining marks, conjoining jamo (a
 // syllable typed letter by letter) and joiners.
 bool JoinsNeighbours(char32_t code)
@@ -85,30 +71,134 @@ bool JoinsNeighbours(char32_t code)
 
 }  // namespace
 
-double TextWidthMm(const ReportFont& font, const QString& text)
+// One font's metrics, and the advances of the characters measured so far (px at the reference
+// resolution). Every label text goes through here, so the characters of the basic plane are
+// looked up in blocks of 256 made as they are first needed; the rest in a hash.
+class FontMeasure {
+public:
+    explicit FontMeasure(const ReportFont& f)
+        : font(f),
+          metrics(ToQFont(f), &ReferenceDevice()),
+          ascentMm(PxToMm(metrics.ascent())),
+          lineHeightMm(PxToMm(metrics.height()))
+    {
+    }
+
+    // The character's advance, or kJoins when it joins its neighbours.
+    double Advance(char32_t code, const QString& text, qsizetype at, qsizetype units)
+    {
+        if (code <= 0xFFFF) {
+            if (const auto* block = blocks_[code >> 8].get()) {
+                const double advance = (*block)[code & 0xFF];
+                if (!std::isnan(advance))
+                    return advance;
+            }
+        }
+        return FirstAdvance(code, text, at, units);
+    }
+
+    static constexpr double kJoins = -std::numeric_limits<double>::infinity();
+
+    const ReportFont font;
+    const QFontMetricsF metrics;
+    const double ascentMm;
+    const double lineHeightMm;
+
+private:
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+    double Measured(char32_t code, const QString& text, qsizetype at, qsizetype units) const
+    {
+        return JoinsNeighbours(code) ? kJoins : metrics.horizontalAdvance(text.mid(at, units));
+    }
+
+    // A character not looked up before: measured and kept.
+    Q_DECL_COLD_FUNCTION double FirstAdvance(char32_t code, const QString& text, qsizetype at, qsizetype units)
+    {
+        if (code > 0xFFFF) {
+            auto found = others_.constFind(code);
+            if (found == others_.constEnd())
+                found = others_.insert(code, Measured(code, text, at, units));
+            return *found;
+        }
+        auto& block = blocks_[code >> 8];
+        if (!block) {
+            block = std::make_unique<std::array<double, 256>>();
+            block->fill(kUnknown);
+        }
+        return (*block)[code & 0xFF] = Measured(code, text, at, units);
+    }
+
+    std::array<std::unique_ptr<std::array<double, 256>>, 256> blocks_;
+    QHash<char32_t, double> others_;
+};
+
+namespace {
+
+// Few fonts are used, so a linear list keeps one entry per font; a label asks for its own font
+// several times in a row.
+FontMeasure& MeasureOf(const ReportFont& font)
 {
-    Measure& m = MeasureOf(font);
-    double px = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    static std::vector<std::unique_ptr<FontMeasure>> cache;
+    static FontMeasure* last = nullptr;
+    if (last && last->font == font)
+        return *last;
+    for (const auto& e : cache)
+        if (e->font == font)
+            return *(last = e.get());
+    cache.push_back(std::make_unique<FontMeasure>(font));
+    return *(last = cache.back().get());
+}
+
+// Adds the advances of the text's characters from `from` on to px; false, px left as it is
+// reached, when one of them joins its neighbours: the text is then measured whole.
+bool AddAdvances(FontMeasure& m, const QString& text, qsizetype from, double& px)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
         qsizetype units = 1;
         char32_t code = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             units = 2;
         }
-        if (JoinsNeighbours(code))
-            return PxToMm(m.metrics.horizontalAdvance(text));
-        auto found = m.advances.constFind(code);
-        if (found == m.advances.constEnd())
-            found = m.advances.insert(code, m.metrics.horizontalAdvance(text.mid(i, units)));
-        px += *found;
+        const double advance = m.Advance(code, text, i, units);
+        if (advance == FontMeasure::kJoins)
+            return false;
+        px += advance;
         i += units - 1;
     }
+    return true;
+}
+
+}  // namespace
+
+double TextWidthMm(const ReportFont& font, const QString& text)
+{
+    FontMeasure& m = MeasureOf(font);
+    double px = 0;
+    return PxToMm(AddAdvances(m, text, 0, px) ? px : m.metrics.horizontalAdvance(text));
+}
+
+LineWidthMm::LineWidthMm(const ReportFont& font) : measure_(&MeasureOf(font)) {}
+
+double LineWidthMm::operator()(const QString& text)
+{
+    // A pair split at the last text's end would be measured as one character now.
+    const bool goesOn = start_ == text.constData() && length_ > 0 && length_ <= text.size() &&
+                        !text[length_ - 1].isHighSurrogate();
+    double px = goesOn ? px_ : 0;
+    if (!AddAdvances(*measure_, text, goesOn ? length_ : 0, px)) {
+        start_ = nullptr;
+        return PxToMm(measure_->metrics.horizontalAdvance(text));
+    }
+    start_ = text.constData();
+    length_ = text.size();
+    px_ = px;
     return PxToMm(px);
 }
 
-double AscentMm(const ReportFont& font) { return PxToMm(MeasureOf(font).metrics.ascent()); }
+double AscentMm(const ReportFont& font) { return MeasureOf(font).ascentMm; }
 
-double LineHeightMm(const ReportFont& font) { return PxToMm(MeasureOf(font).metrics.height()); }
+double LineHeightMm(const ReportFont& font) { return MeasureOf(font).lineHeightMm; }
 
 }  // namespace report

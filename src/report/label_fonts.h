@@ -24,6 +24,25 @@ QFont ToQFont(const ReportFont& font);
 // the sum of the characters' advances (the face is drawn without kerning), except for texts with
 // characters that join their neighbours, which are measured whole.
 double TextWidthMm(const ReportFont& font, const QString& text);
+
+class FontMeasure;
+
+// TextWidthMm for the candidate lines of one word wrap, which grow word by word: a text that
+// starts where the one measured just before did and goes on past its end is summed on from that
+// one's width, the same additions in the same order as measuring it whole. The texts must be
+// parts of one string that stays unchanged while it is used.
+class LineWidthMm {
+public:
+    explicit LineWidthMm(const ReportFont& font);
+    double operator()(const QString& text);
+
+private:
+    FontMeasure* measure_;
+    const QChar* start_ = nullptr;  // the text measured last, when it can be summed on from
+    qsizetype length_ = 0;
+    double px_ = 0;
+};
+
 double AscentMm(const ReportFont& font);
 double LineHeightMm(const ReportFont& font);  // the character cell: ascent + descent
 

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -41,15 +40,6 @@ const QFont& PagePainter::FontOf(const ReportFont& font)
 
 void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, double yScale, QPointF originMm)
 {
-    // Texts never overlap, so drawing them font by font changes the font three times a page
-    // instead of at almost every text.
-    order_.resize(p.texts.size());
-    std::iota(order_.begin(), order_.end(), size_t(0));
-    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-        const ReportFont& fa = p.texts[a].font;
-        const ReportFont& fb = p.texts[b].font;
-        return std::pair(fa.pointSize, fa.bold) < std::pair(fb.pointSize, fb.bold);
-    });
     if (!p.outlines.empty()) {
         // Thin lines, 0.1 mm.
         painter.setPen(QPen(Qt::black, 0.1 * xScale));
@@ -59,22 +49,33 @@ void PagePainter::Paint(QPainter& painter, const ReportPage& p, double xScale, d
                                     b.widthMm * xScale, b.heightMm * yScale));
     }
     painter.setPen(Qt::black);
-    const ReportFont* current = nullptr;
-    for (size_t i : order_) {
-        const PlacedText& t = p.texts[i];
-        if (!current || !(*current == t.font)) {
-            painter.setFont(FontOf(t.font));
-            current = &t.font;
-        }
-        painter.drawText(QPointF((t.leftMm - originMm.x()) * xScale, (t.baselineMm - originMm.y()) * yScale), t.text);
+    // Texts never overlap, so they are drawn font by font (smaller first, regular before bold),
+    // each font's in the page's order: the font changes three times a page instead of at almost
+    // every text. A page has a handful of fonts, so a pass over its texts per font is cheap.
+    fonts_.clear();
+    for (const PlacedText& t : p.texts)
+        if (std::find(fonts_.begin(), fonts_.end(), t.font) == fonts_.end())
+            fonts_.push_back(t.font);
+    std::sort(fonts_.begin(), fonts_.end(), [](const ReportFont& a, const ReportFont& b) {
+        return std::pair(a.pointSize, a.bold) < std::pair(b.pointSize, b.bold);
+    });
+    for (const ReportFont& font : fonts_) {
+        painter.setFont(FontOf(font));
+        for (const PlacedText& t : p.texts)
+            if (t.font == font)
+                painter.drawText(QPointF((t.leftMm - originMm.x()) * xScale, (t.baselineMm - originMm.y()) * yScale),
+                                 t.text);
     }
 }
 
-void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
-                const QString& failureText, size_t pages)
+namespace {
+
+// Paints count pages, pageOf(n) giving page n (from 0) when its turn comes.
+template <class PageOf>
+void PaintEach(size_t count, const PageOf& pageOf, const PageSetup& page, QPagedPaintDevice& device,
+               const QString& failureText)
 {
-    pages = std::min(pages, doc.pages.size());
-    if (pages == 0)
+    if (count == 0)
         return;
     ApplyPageSetup(device, page);
     // Where the painter's origin lies on the sheet (the corner in full-page mode).
@@ -86,15 +87,31 @@ void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDev
     const double xScale = device.logicalDpiX() / 25.4;
     const double yScale = device.logicalDpiY() / 25.4;
     PagePainter pagePainter;
-    for (size_t n = 0; n < pages; ++n) {
+    for (size_t n = 0; n < count; ++n) {
         if (n > 0 && !device.newPage()) {
             painter.end();
             throw EError(failureText);
         }
-        pagePainter.Paint(painter, doc.pages[n], xScale, yScale, origin);
+        pagePainter.Paint(painter, pageOf(n), xScale, yScale, origin);
     }
     if (!painter.end())
         throw EError(failureText);
+}
+
+}  // namespace
+
+void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
+                const QString& failureText, size_t pages)
+{
+    PaintEach(
+        std::min(pages, doc.pages.size()), [&](size_t n) -> const ReportPage& { return doc.pages[n]; }, page, device,
+        failureText);
+}
+
+void PaintPages(int count, const std::function<ReportPage(int)>& makePage, const PageSetup& page,
+                QPagedPaintDevice& device, const QString& failureText)
+{
+    PaintEach(size_t(std::max(count, 0)), [&](size_t n) { return makePage(int(n)); }, page, device, failureText);
 }
 
 }  // namespace report

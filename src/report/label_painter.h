@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPagedPaintDevice>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -29,7 +30,7 @@ private:
         QFont qfont;
     };
     std::vector<Face> faces_;
-    std::vector<size_t> order_;
+    std::vector<ReportFont> fonts_;  // the page's, in the order they are drawn
 };
 
 // Applies the page setup and paints every page's texts, black on the white sheet, nothing
@@ -37,5 +38,10 @@ private:
 // leaves the device untouched. Throws EError with failureText when the device cannot be painted.
 void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
                 const QString& failureText, size_t pages = size_t(-1));
+
+// The same for count pages made one at a time by makePage (from 0), each painted and dropped
+// before the next is made: a run of any length holds one page.
+void PaintPages(int count, const std::function<ReportPage(int)>& makePage, const PageSetup& page,
+                QPagedPaintDevice& device, const QString& failureText);
 
 }  // namespace report

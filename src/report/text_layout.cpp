@@ -6,21 +6,32 @@ namespace {
 
 bool EndsWord(QChar c) { return c == u' ' || c == u'-'; }
 
-// The longest prefix narrower than the box, never splitting a surrogate pair.
-QString LeadingPartThatFits(const QString& word, double boxWidthMm, const WidthOf& width)
+// Part of a text, without copying it, for measuring; the text must outlive it.
+QString Part(const QString& text, qsizetype from, qsizetype to)
 {
-    qsizetype fits = 0;
-    qsizetype i = 0;
-    while (i < word.size()) {
+    return QString::fromRawData(text.constData() + from, to - from);
+}
+
+// Where the longest prefix of the word [from, to) that is narrower than the box ends, never
+// splitting a surrogate pair, and its width.
+std::pair<qsizetype, double> LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to,
+                                                 double boxWidthMm, const WidthOf& width)
+{
+    qsizetype fits = from;
+    double fitsWidth = 0;
+    qsizetype i = from;
+    while (i < to) {
         qsizetype next = i + 1;
-        if (word[i].isHighSurrogate() && next < word.size() && word[next].isLowSurrogate())
+        if (text[i].isHighSurrogate() && next < to && text[next].isLowSurrogate())
             ++next;
-        if (width(word.left(next)) >= boxWidthMm)
+        const double w = width(Part(text, from, next));
+        if (w >= boxWidthMm)
             break;
         fits = next;
+        fitsWidth = w;
         i = next;
     }
-    return word.left(fits);
+    return {fits, fitsWidth};
 }
 
 }  // namespace
@@ -47,30 +58,61 @@ QStringList WrapWords(const QString& paragraph)
     return words;
 }
 
-QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width)
+QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width,
+                        std::vector<double>* lineWidths)
 {
+    // The lines, the words and the candidate lines are ranges of the text: a label's address is
+    // wrapped without building a string per word.
+    const QString text = caption.contains(u'\n') ? QString(caption).remove(u'\n') : caption;
     QStringList lines;
-    for (const QString& paragraph : CaptionLines(caption)) {
-        QString line;
-        bool lineStarted = false;
-        for (const QString& word : WrapWords(paragraph)) {
-            if (lineStarted && width(line + word) < boxWidthMm) {
-                line += word;
-                continue;
+    const auto add = [&](qsizetype from, qsizetype to, double w) {
+        lines << (from < to ? text.mid(from, to - from) : QString());
+        if (lineWidths)
+            lineWidths->push_back(w);
+    };
+    if (lineWidths)
+        lineWidths->clear();
+    qsizetype paragraph = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(u'\r', paragraph);
+        if (end < 0)
+            end = text.size();
+        qsizetype line = -1;  // where the line being filled starts; -1: none started
+        double lineWidth = 0;
+        qsizetype word = paragraph;
+        while (word < end) {
+            qsizetype wordEnd = word;
+            while (wordEnd < end && !EndsWord(text[wordEnd]))
+                ++wordEnd;
+            if (wordEnd < end)
+                ++wordEnd;  // the space or hyphen ends the word and belongs to it
+            if (line >= 0) {
+                const double w = width(Part(text, line, wordEnd));
+                if (w < boxWidthMm) {
+                    lineWidth = w;
+                    word = wordEnd;
+                    continue;
+                }
+                add(line, word, lineWidth);
             }
-            if (lineStarted)
-                lines << line;
-            if (width(word) < boxWidthMm) {
+            const double w = width(Part(text, word, wordEnd));
+            if (w < boxWidthMm) {
                 line = word;
-                lineStarted = true;
+                lineWidth = w;
             } else {
-                lines << LeadingPartThatFits(word, boxWidthMm, width);
-                line.clear();
-                lineStarted = false;
+                const auto [fits, fitsWidth] = LeadingPartThatFits(text, word, wordEnd, boxWidthMm, width);
+                add(word, fits, fitsWidth);
+                line = -1;
             }
+            word = wordEnd;
         }
-        if (lineStarted || paragraph.isEmpty())
-            lines << line;
+        if (line >= 0)
+            add(line, end, lineWidth);
+        else if (end == paragraph)
+            add(end, end, 0);
+        if (end == text.size())
+            break;
+        paragraph = end + 1;
     }
     return lines;
 }

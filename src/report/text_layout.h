@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace report {
 
@@ -18,8 +19,10 @@ QStringList WrapWords(const QString& paragraph);
 // Wraps a caption into a box of the given width. A word joins the line while the line with
 // it, its trailing space included, stays narrower than the box; otherwise it starts the next
 // line. A word wider than the whole box keeps the leading characters that fit and loses the
-// rest, and its line ends there.
-QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width);
+// rest, and its line ends there. With lineWidths, each line's width as measured on the way goes
+// there too.
+QStringList WrapCaption(const QString& caption, double boxWidthMm, const WidthOf& width,
+                        std::vector<double>* lineWidths = nullptr);
 
 // How many of the lines are drawn: a line is drawn only while its bottom lies no more than
 // 0.1 mm below the box's bottom.

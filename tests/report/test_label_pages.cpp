@@ -92,6 +92,8 @@ private slots:
     void visibleLines_data();
     void visibleLines();
     void face();
+    void growingLineWidths_data();
+    void growingLineWidths();
 };
 
 void TestLabelPages::pageFlow_data()
@@ -483,6 +485,40 @@ void TestLabelPages::face()
             QVERIFY2(std::abs(TextWidthMm(font, s) - shaped) < 1e-6,
                      qPrintable(QString("%1: %2 vs %3").arg(s).arg(TextWidthMm(font, s)).arg(shaped)));
         }
+}
+
+void TestLabelPages::growingLineWidths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Hangul and digits") << QString("서울특별시 강남구 역삼동 123-45번지 12층 (한신빌딩)");
+    QTest::newRow("pair across a word's end") << QString::fromUcs4(U"ab\U0001F600 c\U00020000d");
+    QTest::newRow("jamo typed letter by letter") << QString::fromUtf8("옛 \u1112\u119e\u11ab 글 주소");
+    QTest::newRow("combining mark later on") << QString::fromUtf8("cafe\u0301 de Paris 서울");
+    QTest::newRow("joiner") << QString::fromUtf8("가\u200d나 다-라 마");
+    QTest::newRow("one long word") << QString(200, QChar(u'가'));
+}
+
+// The wrap sums a growing line on from the width it had a word before; every width must be the
+// very number measuring that text whole gives, or a line could wrap differently at its edge.
+void TestLabelPages::growingLineWidths()
+{
+    QFETCH(QString, text);
+    for (const ReportFont font : {ReportFont{9, false}, ReportFont{9, true}}) {
+        LineWidthMm growing(font);
+        for (qsizetype start : {qsizetype(0), qsizetype(2), qsizetype(0)})  // restarts, as a new line does
+            for (qsizetype end = start; end <= text.size(); ++end) {
+                const QString part = QString::fromRawData(text.constData() + start, end - start);
+                const double whole = TextWidthMm(font, QString(part.constData(), part.size()));
+                const double grown = growing(part);
+                QVERIFY2(grown == whole, qPrintable(QString("%1: %2 vs %3").arg(part).arg(grown, 0, 'g', 17).arg(whole, 0, 'g', 17)));
+            }
+        std::vector<double> widths;
+        const QStringList lines = WrapCaption(text, 30, LineWidthMm(font), &widths);
+        QCOMPARE(lines, WrapCaption(text, 30, [&](const QString& s) { return TextWidthMm(font, s); }));
+        QCOMPARE(widths.size(), size_t(lines.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(widths[size_t(i)] == TextWidthMm(font, lines[i]), qPrintable(lines[i]));
+    }
 }
 
 QTEST_MAIN(TestLabelPages)
