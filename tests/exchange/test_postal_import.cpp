@@ -93,6 +93,16 @@ private:
         return target;
     }
 
+    // Imports the files into target, the rows the import rejects into rejected.
+    static PostalImport::Report ImportCollecting(const std::vector<PostalImport::SourceFile>& files,
+                                                 const QString& target,
+                                                 std::vector<PostalImport::Rejection>& rejected)
+    {
+        PostalImport::Options options;
+        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
+        return PostalImport::Import(files, target, options);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -123,9 +133,7 @@ private slots:
         const QString target = OldDirectory();
         QCOMPARE(ZipcodeDirectory::Source().kind, ZipcodeSource::Kind::Sample);
         std::vector<PostalImport::Rejection> rejected;
-        PostalImport::Options options;
-        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
-        const PostalImport::Report report = PostalImport::Import(files, target, options);
+        const PostalImport::Report report = ImportCollecting(files, target, rejected);
         QCOMPARE(report.written, qint64(3));
         QCOMPARE(report.rejected, qint64(1));
         QCOMPARE(report.provinces, 2);
@@ -181,9 +189,7 @@ private slots:
         QVERIFY(text.size() > 8 * 1024 * 1024);
         const QString target = dir_.filePath("large.db");
         std::vector<PostalImport::Rejection> rejected;
-        PostalImport::Options options;
-        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
-        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, options);
+        const PostalImport::Report report = ImportCollecting(PostalImport::FilesOf({source}), target, rejected);
         QCOMPARE(report.written, qint64(rows));
         QCOMPARE(rejected.size(), size_t(1));
         QCOMPARE(rejected[0].line, 100002);
@@ -205,9 +211,7 @@ private slots:
         WriteFile(source, text);
         const QString target = dir_.filePath("bad bytes.db");
         std::vector<PostalImport::Rejection> rejected;
-        PostalImport::Options options;
-        options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
-        const PostalImport::Report report = PostalImport::Import(PostalImport::FilesOf({source}), target, options);
+        const PostalImport::Report report = ImportCollecting(PostalImport::FilesOf({source}), target, rejected);
         QCOMPARE(report.written, qint64(rows));
         QCOMPARE(rejected.size(), size_t(1));
         QCOMPARE(rejected[0].line, 150002);

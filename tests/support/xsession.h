@@ -37,8 +37,10 @@ public:
     {
         if (!dir_.isValid())
             return Fail(QStringLiteral("no temporary folder"));
+        // -noreset: the server would start afresh when its last client leaves, and a window
+        // manager connecting in that moment finds no display.
         const QByteArray display = Spawn({"Xvfb", "-displayfd", "%FD", "-screen", "0", "1280x1024x24",
-                                          "-nolisten", "tcp"},
+                                          "-nolisten", "tcp", "-noreset"},
                                          QStringLiteral("xvfb.log"), kStartMs);
         if (display.isEmpty())
             return Fail(QStringLiteral("no X server could be started (Xvfb)"), true);
