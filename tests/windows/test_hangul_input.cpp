@@ -136,9 +136,12 @@ bool WaitUntilSettled()
     return testsupport::WaitFor([] { return HangulInput::Settled(); }, testsupport::kWaitMs, 10);
 }
 
-// The user switches the focused window to Latin input.
+// The user switches the focused window to Latin input, once the program has finished what it
+// asked of the framework (an answer still on its way would switch it back).
 bool SwitchToLatin()
 {
+    if (!WaitUntilSettled())
+        return false;
     if (g_ibus)
         IBus(QStringLiteral("SetGlobalEngine"), {kLatin});
     else
