@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "waiting.h"
+
 namespace testsupport {
 
 // Right-clicks window at the point at (in its coordinates) through its native window, as the mouse
@@ -33,9 +35,16 @@ inline QStringList RightClickMenu(QWidget* window, const QPoint& at, const QStri
             }
         menu->close();
     });
+    // As for a user: no dialog blocks the window (one that a test before closed may still be on
+    // its way out on a busy machine).
+    if (!WaitFor([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return !modal || modal == window;
+        }))
+        return texts;
     timer.start();
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-    QTest::qWaitFor([&] { return done; }, 120000);
+    WaitFor([&] { return done; });
     return texts;
 }
 
