@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     const QString other = ExeFolder() + QStringLiteral("other.db");
     MakeBenchBook(book, 100000);
 
-    std::printf("backup benchmark: 100000 entries (%.1f MB), median of %d runs\n",
-                double(QFileInfo(book).size()) / 1e6, kRuns);
+    std::printf("backup benchmark: 100000 entries (%.1f MB), median of %d runs\n", double(QFileInfo(book).size()) / 1e6,
+                kRuns);
     std::printf("%-22s %9s %6s\n", "case", "ms", "ratio");
     AddressStore::BackupDatabase();  // once unmeasured, so every case starts from a warm file cache
     const double plain = MedianMs([&] { PlainBackup(book, other); }, kRuns);

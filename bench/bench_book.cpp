@@ -89,9 +89,8 @@ void Line(const char* name, const char* size, double ms, double floorMs)
 
 void RunBook(const QString& folder, int entries, int runs)
 {
-    const QByteArray size = entries >= 1000000 && entries % 1000000 == 0
-                                ? QByteArray::number(entries / 1000000) + "M"
-                                : QByteArray::number(entries / 1000) + "k";
+    const QByteArray size = entries >= 1000000 && entries % 1000000 == 0 ? QByteArray::number(entries / 1000000) + "M"
+                                                                         : QByteArray::number(entries / 1000) + "k";
     const QString book = folder + QStringLiteral("/address.db");
     MakeBenchBook(book, entries);
     SetExeFolder(folder);
@@ -147,8 +146,8 @@ void RunBook(const QString& folder, int entries, int runs)
     Form1->RefreshList(All);
     Form1->grid->viewport()->repaint();
     const long peak = StatusKb("VmHWM:");
-    std::printf("list held %s: %.1f MB, %.0f bytes per entry (%.2f x the file's)\n", size.constData(),
-                held / 1048576, held / entries, held / fileBytes);
+    std::printf("list held %s: %.1f MB, %.0f bytes per entry (%.2f x the file's)\n", size.constData(), held / 1048576,
+                held / entries, held / fileBytes);
     // The list's own peak: the old list it starts with plus the rise above it.
     const double listPeak = held + (peak - rssBefore) * 1024.0;
     std::printf("refresh %s: resident %.1f MB before, peak %.1f MB; the list's peak %.1f MB (%.2f x the list held)\n",

@@ -164,12 +164,20 @@ int main()
     std::printf("%-38s %12s %7s %10s\n", "case", "time", "ratio", "peak");
 
     std::vector<BookRow> rows;
-    const Measure plainInsert = Median([&] { EmptyBook(target); rows = ReadRows(source); },
-                                       [&] { PlainInsert(target, rows); });
+    const Measure plainInsert = Median(
+        [&] {
+            EmptyBook(target);
+            rows = ReadRows(source);
+        },
+        [&] { PlainInsert(target, rows); });
     Print("plain insert loop, one transaction", plainInsert, plainInsert);
 
-    const Measure importVcf = Median([&] { EmptyBook(target); SetDatabasePath(target); },
-                                     [&] { Contacts::Import({vcf}, std::nullopt, false); });
+    const Measure importVcf = Median(
+        [&] {
+            EmptyBook(target);
+            SetDatabasePath(target);
+        },
+        [&] { Contacts::Import({vcf}, std::nullopt, false); });
     Print("import vCard (read + InsertEntries)", importVcf, plainInsert);
     const Measure readVcf = Median([] {}, [&] { Contacts::ReadFile(vcf); });
     Print("  of which reading the vCard file", readVcf, plainInsert);
@@ -184,14 +192,18 @@ int main()
         },
         [&] { AddressStore::InsertEntries(entries); });
     Print("  of which InsertEntries", insert, plainInsert);
-    const Measure importCsv = Median([&] { EmptyBook(target); SetDatabasePath(target); },
-                                     [&] { Contacts::Import({csv}, std::nullopt, false); });
+    const Measure importCsv = Median(
+        [&] {
+            EmptyBook(target);
+            SetDatabasePath(target);
+        },
+        [&] { Contacts::Import({csv}, std::nullopt, false); });
     Print("import CSV", importCsv, plainInsert);
     const Measure readCsv = Median([] {}, [&] { Contacts::ReadFile(csv); });
     Print("  of which reading the CSV file", readCsv, plainInsert);
     const Measure linesCsv = Median([] {}, [&] { PlainLines(csv); });
-    const Measure again = Median([&] { SetDatabasePath(source); },
-                                 [&] { Contacts::Import({vcf}, std::nullopt, true); });
+    const Measure again =
+        Median([&] { SetDatabasePath(source); }, [&] { Contacts::Import({vcf}, std::nullopt, true); });
     Print("dry run into the full book (all dupes)", again, plainInsert);
 
     std::printf("\n");
@@ -204,11 +216,11 @@ int main()
     const Measure plainRead = Median([] {}, [&] { rows = ReadRows(source); });
     Print("plain read loop into memory", plainRead, plainRead);
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Measure exportVcf = Median([&] { SetDatabasePath(source); },
-                                     [&] { Contacts::Export(Contacts::Format::VCard, out); });
+    const Measure exportVcf =
+        Median([&] { SetDatabasePath(source); }, [&] { Contacts::Export(Contacts::Format::VCard, out); });
     Print("export vCard", exportVcf, plainRead);
-    const Measure exportCsv = Median([&] { SetDatabasePath(source); },
-                                     [&] { Contacts::Export(Contacts::Format::Csv, out); });
+    const Measure exportCsv =
+        Median([&] { SetDatabasePath(source); }, [&] { Contacts::Export(Contacts::Format::Csv, out); });
     Print("export CSV", exportCsv, plainRead);
     return 0;
 }

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
             const char* name;
             SearchField field;
             QString keyword;
-            const char* column;     // for the floor: the plain LIKE statement on this column
+            const char* column;  // for the floor: the plain LIKE statement on this column
             std::string floorKeyword;
         };
         // Each beside the plain LIKE statement with the same keyword, which is what the book
@@ -96,8 +96,8 @@ int main(int argc, char** argv)
             size_t floorRows = 0;
             const double floorMs = MedianMs([&] { floorRows = PlainLike(book, s.column, s.floorKeyword); }, runs);
             size_t rows = 0;
-            const double ms = MedianMs(
-                [&] { rows = AddressStore::SearchEntries(std::nullopt, s.field, s.keyword).size(); }, runs);
+            const double ms =
+                MedianMs([&] { rows = AddressStore::SearchEntries(std::nullopt, s.field, s.keyword).size(); }, runs);
             Row(s.name, ms, rows, floorMs);
             std::printf("%-34s %9.1f %8zu\n", "   floor: plain LIKE, same keyword", floorMs, floorRows);
         }

@@ -53,7 +53,7 @@ double CpuMs()
 // address, each read out of the result when asked for.
 class Rows : public LabelSource {
 public:
-    explicit Rows(const AddressList& entries) : entries_(entries) {}
+    explicit Rows(const AddressList& entries) : entries_(entries) { }
     int RowCount() const override { return int(entries_.size()) + 1; }
     QString Cell(int column, int row) const override
     {
@@ -127,8 +127,9 @@ void CommandWork(const Rows& rows, const QString& file)
     out.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&out);
-        PaintPages(job.PageCount(), [&](int page) { return job.MakePage(page); }, job.Page(), writer,
-                   QStringLiteral("cannot paint"));
+        PaintPages(
+            job.PageCount(), [&](int page) { return job.MakePage(page); }, job.Page(), writer,
+            QStringLiteral("cannot paint"));
     }
     out.commit();
 }
@@ -285,7 +286,8 @@ int main(int argc, char* argv[])
         labels.start(QCoreApplication::applicationDirPath() + QStringLiteral("/labels"),
                      {dir.filePath("address.db"), dir.filePath("program.pdf")});
         labels.waitForFinished(-1);
-        program.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        program.wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         program.cpu.push_back(0);
     }
 

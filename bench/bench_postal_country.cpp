@@ -46,13 +46,13 @@ struct Province {
     int share;                    // of the country's buildings, per mille
 };
 const Province kProvinces[] = {
-    {"서울특별시", 1, 9, 92},       {"경기도", 10, 18, 180},         {"인천광역시", 21, 23, 38},
-    {"강원특별자치도", 24, 26, 55}, {"충청북도", 27, 29, 56},        {"세종특별자치시", 30, 30, 8},
-    {"충청남도", 31, 33, 80},       {"대전광역시", 34, 35, 22},      {"경상북도", 36, 40, 115},
-    {"대구광역시", 41, 43, 40},     {"울산광역시", 44, 45, 22},      {"부산광역시", 46, 49, 55},
-    {"경상남도", 50, 53, 107},      {"전북특별자치도", 54, 56, 62},  {"전라남도", 57, 59, 90},
+    {"서울특별시", 1, 9, 92},       {"경기도", 10, 18, 180},        {"인천광역시", 21, 23, 38},
+    {"강원특별자치도", 24, 26, 55}, {"충청북도", 27, 29, 56},       {"세종특별자치시", 30, 30, 8},
+    {"충청남도", 31, 33, 80},       {"대전광역시", 34, 35, 22},     {"경상북도", 36, 40, 115},
+    {"대구광역시", 41, 43, 40},     {"울산광역시", 44, 45, 22},     {"부산광역시", 46, 49, 55},
+    {"경상남도", 50, 53, 107},      {"전북특별자치도", 54, 56, 62}, {"전라남도", 57, 59, 90},
     {"광주광역시", 61, 62, 22},     {"제주특별자치도", 63, 63, 26}};
-const char* const kStems[] = {"중앙", "시청", "역전", "학교", "공원", "해안", "산업", "문화",
+const char* const kStems[] = {"중앙", "시청", "역전",   "학교", "공원", "해안",     "산업", "문화",
                               "번영", "희망", "새마을", "동산", "솔밭", "은행나무", "세종", "충무"};
 const char* const kDongs[] = {"신", "중", "남", "북", "서", "동", "교", "효", "상", "하", "대", "소"};
 
@@ -60,11 +60,10 @@ const char* kBuildingHeader =
     "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
     "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
     "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\r\n";
-const char* kRoadHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
-const char* kLotHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|시작부번지|끝주번지|끝부번지\r\n";
+const char* kRoadHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                          "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
+const char* kLotHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|"
+                         "시작부번지|끝주번지|끝부번지\r\n";
 
 // UTF-8 text appended to a file as CP949.
 class Cp949File {
@@ -329,9 +328,10 @@ int main(int argc, char** argv)
     if (import.seconds < 0 || plain.seconds < 0)
         return 1;
     std::printf("%-34s %9s %6s %10s\n", "case", "s", "ratio", "peak MB");
-    std::printf("%-34s %9.1f %6.2f %10.0f\n", "plain read, split and insert", plain.seconds, 1.0, plain.peakKb / 1024.0);
-    std::printf("%-34s %9.1f %6.2f %10.0f   (targets <= 2.00, <= 300 MB)\n", "zipimport, both archives",
-                import.seconds, import.seconds / plain.seconds, import.peakKb / 1024.0);
+    std::printf("%-34s %9.1f %6.2f %10.0f\n", "plain read, split and insert", plain.seconds, 1.0,
+                plain.peakKb / 1024.0);
+    std::printf("%-34s %9.1f %6.2f %10.0f   (targets <= 2.00, <= 300 MB)\n", "zipimport, both archives", import.seconds,
+                import.seconds / plain.seconds, import.peakKb / 1024.0);
     const QString summary = import.out.section('\n', -3).trimmed();
     std::printf("%s\n", qPrintable(summary));
     std::printf("directory file: %.0f MB\n\n", double(QFileInfo(target).size()) / 1e6);
@@ -379,7 +379,8 @@ int main(int argc, char** argv)
         }
         std::printf("old codes to new, 10,000 %s: %.0f ms (%.3f ms an entry); %d found (%d of them through the old"
                     " code), %d several, %d not found\n",
-                    what, proposeMs, proposeMs / 10000, found, byOldCode, several, int(proposals.size()) - found - several);
+                    what, proposeMs, proposeMs / 10000, found, byOldCode, several,
+                    int(proposals.size()) - found - several);
     };
     propose("road-name entries with random old codes");
 

@@ -17,7 +17,8 @@
 
 namespace {
 
-const int kCards = qEnvironmentVariableIntValue("BENCH_SYNC_CARDS") ? qEnvironmentVariableIntValue("BENCH_SYNC_CARDS") : 5000;
+const int kCards =
+    qEnvironmentVariableIntValue("BENCH_SYNC_CARDS") ? qEnvironmentVariableIntValue("BENCH_SYNC_CARDS") : 5000;
 const int kChanged = 50;
 
 QByteArray Card(int i, const QString& cell)
@@ -32,9 +33,15 @@ QByteArray Card(int i, const QString& cell)
         .toUtf8();
 }
 
-QString Cell(int i, int round) { return QStringLiteral("010-%1-%2").arg(1000 + round).arg(i, 4, 10, QLatin1Char('0')); }
+QString Cell(int i, int round)
+{
+    return QStringLiteral("010-%1-%2").arg(1000 + round).arg(i, 4, 10, QLatin1Char('0'));
+}
 
-double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 double FloorMs(CardDav& dav, const QUrl& book, const QStringList& hrefs, size_t* fetched)
 {
@@ -75,7 +82,9 @@ int main(int argc, char** argv)
     CardDav dav(client);
     const QUrl bookUrl(server.BookUrl());
 
-    std::printf("sync benchmark: Radicale 3 on 127.0.0.1, %d cards, multiget batches of 200 (BENCH_SYNC_CARDS sets the count)\n", kCards);
+    std::printf("sync benchmark: Radicale 3 on 127.0.0.1, %d cards, multiget batches of 200 (BENCH_SYNC_CARDS sets the "
+                "count)\n",
+                kCards);
     std::printf("%-34s %9s %7s %8s\n", "case", "ms", "ratio", "fetched");
     size_t floorFetched = 0;
     // Radicale parses each card once into a cache of its own; a first pass fills it, so that
@@ -100,7 +109,8 @@ int main(int argc, char** argv)
                 plan.fetched.size(), report.newIn);
     const double fetching = began.value("카드를 받는 중"), writing = began.value("주소록에 쓰는 중");
     std::printf("%-34s %9.0f\n", "  of which the server's listing", fetching);
-    std::printf("%-34s %9.0f %7.2f\n", "  of which fetching the cards", writing - fetching, (writing - fetching) / floorAll);
+    std::printf("%-34s %9.0f %7.2f\n", "  of which fetching the cards", writing - fetching,
+                (writing - fetching) / floorAll);
     std::printf("%-34s %9.0f\n", "  of which writing the book", firstMs - writing);
 
     for (int round = 1; round <= 2; ++round) {
@@ -131,8 +141,8 @@ int main(int argc, char** argv)
         const SyncReport r = later.Apply(p);
         const double ms = Ms(t);
         const char* name = round == 1 ? "later sync, 50 changed on server" : "later sync, 50 changed in book";
-        std::printf("%-34s %9.0f %7.2f %8zu   (in %d, out %d)\n", name, ms, ms / floor, p.fetched.size(),
-                    r.changedIn, r.changedOut);
+        std::printf("%-34s %9.0f %7.2f %8zu   (in %d, out %d)\n", name, ms, ms / floor, p.fetched.size(), r.changedIn,
+                    r.changedOut);
         std::printf("%-34s %9.0f %7.2f %8zu\n", "  floor: multiget the same 50", floor, 1.0, fetchedFloor);
         std::printf("%-34s %9.0f %7s %8zu\n", "  sync-collection listing alone", listingMs, "",
                     listing ? listing->cards.size() : 0);

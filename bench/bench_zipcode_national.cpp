@@ -35,17 +35,18 @@ struct Province {
     const char* name;
     int firstPrefix, lastPrefix;  // first two digits of its codes
 };
-const Province kProvinces[] = {
-    {"서울특별시", 1, 9},      {"경기도", 10, 18},         {"인천광역시", 21, 23}, {"강원특별자치도", 24, 26},
-    {"충청북도", 27, 29},      {"세종특별자치시", 30, 30}, {"충청남도", 31, 33},   {"대전광역시", 34, 35},
-    {"경상북도", 36, 40},      {"대구광역시", 41, 43},     {"울산광역시", 44, 45}, {"부산광역시", 46, 49},
-    {"경상남도", 50, 53},      {"전북특별자치도", 54, 56}, {"전라남도", 57, 59},   {"광주광역시", 61, 62},
-    {"제주특별자치도", 63, 63}};
+const Province kProvinces[] = {{"서울특별시", 1, 9},       {"경기도", 10, 18},         {"인천광역시", 21, 23},
+                               {"강원특별자치도", 24, 26}, {"충청북도", 27, 29},       {"세종특별자치시", 30, 30},
+                               {"충청남도", 31, 33},       {"대전광역시", 34, 35},     {"경상북도", 36, 40},
+                               {"대구광역시", 41, 43},     {"울산광역시", 44, 45},     {"부산광역시", 46, 49},
+                               {"경상남도", 50, 53},       {"전북특별자치도", 54, 56}, {"전라남도", 57, 59},
+                               {"광주광역시", 61, 62},     {"제주특별자치도", 63, 63}};
 
-const std::vector<std::string> kTownships = {"", "", "", "", "", "", "강동면", "주문진읍", "봉평면", "청평면",
-                                             "화원읍", "대관령면", "오송읍", "남양읍", "애월읍", "성산읍"};
-const std::vector<std::string> kRoadStems = {"테헤란", "세종대", "중앙", "시청", "역전", "학교", "공원", "해안",
-                                             "산업", "문화", "번영", "희망", "새마을", "동산", "솔밭", "은행나무"};
+const std::vector<std::string> kTownships = {"",       "",         "",       "",       "",       "",
+                                             "강동면", "주문진읍", "봉평면", "청평면", "화원읍", "대관령면",
+                                             "오송읍", "남양읍",   "애월읍", "성산읍"};
+const std::vector<std::string> kRoadStems = {"테헤란", "세종대", "중앙", "시청", "역전",   "학교", "공원", "해안",
+                                             "산업",   "문화",   "번영", "희망", "새마을", "동산", "솔밭", "은행나무"};
 
 // The two range files in folder, UTF-8.
 void WriteNationalFiles(const QString& folder)
@@ -63,9 +64,8 @@ void WriteNationalFiles(const QString& folder)
         if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()))
             throw std::runtime_error("cannot write " + path.toStdString());
     };
-    std::string road =
-        "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-        "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
+    std::string road = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                       "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
     for (int i = 0; i < kRoadRows; ++i) {
         const Province& p = kProvinces[rng() % 17];
         const std::string township = pick(kTownships);
@@ -88,9 +88,9 @@ void WriteNationalFiles(const QString& folder)
         const bool rural = !township.empty();
         const int first = 1 + int(rng() % 900);
         lot += code(p) + "|" + p.name + "||" + pick(benchdata::Districts()) + "||" +
-               (rural ? township : pick(benchdata::Neighbourhoods())) + "||" + (rural ? pick(benchdata::Villages()) : "") +
-               "|" + (rng() % 8 == 0 ? "1" : "0") + "||" + std::to_string(first) + "|0|" +
-               std::to_string(first + int(rng() % 300)) + "|0\r\n";
+               (rural ? township : pick(benchdata::Neighbourhoods())) + "||" +
+               (rural ? pick(benchdata::Villages()) : "") + "|" + (rng() % 8 == 0 ? "1" : "0") + "||" +
+               std::to_string(first) + "|0|" + std::to_string(first + int(rng() % 300)) + "|0\r\n";
     }
     write(folder + "/lot_range.txt", lot);
 }
@@ -130,8 +130,8 @@ void PlainImport(const QString& folder, const QString& target)
     sqlite3_exec(db, Schema::kZipcode, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    benchdata::Check(sqlite3_prepare_v2(db, "INSERT INTO zipcode VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr),
-                     db, "prepare");
+    benchdata::Check(sqlite3_prepare_v2(db, "INSERT INTO zipcode VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr), db,
+                     "prepare");
     const int roadFields[] = {0, 1, 3, 7, 5, -1, 10};
     const int lotFields[] = {0, 1, 3, 5, 7, -1, 10};
     for (const char* name : {"/lot_range.txt", "/road_range.txt"}) {
@@ -161,9 +161,9 @@ void PlainImport(const QString& folder, const QString& target)
         }
     }
     sqlite3_finalize(st);
-    benchdata::Check(sqlite3_exec(db, "COMMIT; CREATE INDEX zipcode_zipcode ON zipcode (zipcode)", nullptr,
-                                  nullptr, nullptr),
-                     db, "commit");
+    benchdata::Check(
+        sqlite3_exec(db, "COMMIT; CREATE INDEX zipcode_zipcode ON zipcode (zipcode)", nullptr, nullptr, nullptr), db,
+        "commit");
     sqlite3_close(db);
 }
 

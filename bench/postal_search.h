@@ -36,15 +36,13 @@ inline int RunEmptySearchBenchmark(int rows, int runs)
     };
     click();  // first search: header texts and widths set once
     if (Form5->model->RowCount() != rows + 1) {
-        std::fprintf(stderr, "the grid holds %d rows, not %d\n", Form5->model->RowCount() - 1,
-                     rows);
+        std::fprintf(stderr, "the grid holds %d rows, not %d\n", Form5->model->RowCount() - 1, rows);
         DestroyForms();
         return 1;
     }
     Form5->grid->SetCurrentRow(rows / 2);
 
-    std::printf("postal search benchmark: %d directory rows, empty keyword, median of %d runs\n",
-                rows, runs);
+    std::printf("postal search benchmark: %d directory rows, empty keyword, median of %d runs\n", rows, runs);
     std::printf("%-26s %9s %6s\n", "case", "ms", "ratio");
     // Alternate the cases so that drift of the machine touches both alike.
     std::vector<double> find, search;
@@ -55,10 +53,8 @@ inline int RunEmptySearchBenchmark(int rows, int runs)
     const double findMs = Median(find);
     const double searchMs = Median(search);
     std::printf("%-26s %9.1f %6.2f\n", "FindByDong(\"\")", findMs, 1.0);
-    std::printf("%-26s %9.1f %6.2f   (target <= 1.50)\n", "click to filled grid", searchMs,
-                searchMs / findMs);
-    std::printf("current row kept: %d, rows listed: %d\n", Form5->grid->CurrentRow(),
-                Form5->model->RowCount() - 1);
+    std::printf("%-26s %9.1f %6.2f   (target <= 1.50)\n", "click to filled grid", searchMs, searchMs / findMs);
+    std::printf("current row kept: %d, rows listed: %d\n", Form5->grid->CurrentRow(), Form5->model->RowCount() - 1);
     std::printf("peak memory: %ld kB (%ld kB before the first search)\n", PeakRssKb(), rssBefore);
     DestroyForms();
     return 0;

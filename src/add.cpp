@@ -112,14 +112,13 @@ TForm2::TForm2() : TFixedDialog(QSize(385, 444))
     QWidget* order[] = {units, names, tel, cell, zip, Button3, Button4, add1, add2, Button1, Button2};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-    for (QWidget* field : {static_cast<QWidget*>(units), static_cast<QWidget*>(names),
-                           static_cast<QWidget*>(add1), static_cast<QWidget*>(add2)})
+    for (QWidget* field : {static_cast<QWidget*>(units), static_cast<QWidget*>(names), static_cast<QWidget*>(add1),
+                           static_cast<QWidget*>(add2)})
         HangulInput::AskForHangul(field);
 
     composition = new HangulComposition(this);
     for (QWidget* field : {static_cast<QWidget*>(units), static_cast<QWidget*>(units->lineEdit()),
-                           static_cast<QWidget*>(names), static_cast<QWidget*>(add1),
-                           static_cast<QWidget*>(add2)})
+                           static_cast<QWidget*>(names), static_cast<QWidget*>(add1), static_cast<QWidget*>(add2)})
         composition->Watch(field);
 
     Bind(Button1, &TForm2::Button1Click);
@@ -290,7 +289,10 @@ void TForm2::SaveEditedEntry()
         Form1->RefreshList(Search);
 }
 
-void TForm2::Button2Click() { Close(QDialog::Rejected); }
+void TForm2::Button2Click()
+{
+    Close(QDialog::Rejected);
+}
 
 void TForm2::Button3Click()
 {
@@ -307,9 +309,15 @@ void TForm2::Button4Click()
         Form5->ShowBeside();
 }
 
-void TForm2::SetZipText(const QString& text) { zip->setText(text); }
+void TForm2::SetZipText(const QString& text)
+{
+    zip->setText(text);
+}
 
-void TForm2::SetAddress1Text(const QString& text) { add1->setText(text); }
+void TForm2::SetAddress1Text(const QString& text)
+{
+    add1->setText(text);
+}
 
 void TForm2::FocusAddress2()
 {

@@ -110,14 +110,12 @@ TForm1::TForm1()
     setTabOrder(cb, grid);
 
     // Hangul while the search boxes have the focus; the mode found returns when it leaves them.
-    for (QWidget* box : {static_cast<QWidget*>(keyword), static_cast<QWidget*>(cb),
-                         static_cast<QWidget*>(cb2)})
+    for (QWidget* box : {static_cast<QWidget*>(keyword), static_cast<QWidget*>(cb), static_cast<QWidget*>(cb2)})
         HangulInput::AskForHangul(box, HangulInput::OnLeave::GiveBack);
 
     // Centred at the design size for when it is restored; it opens maximized.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kDesignSize,
-                                        screen->availableGeometry()));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kDesignSize, screen->availableGeometry()));
     else
         resize(kDesignSize);
     // Equal minimum and maximum sizes would keep a window manager from maximising the window:
@@ -175,8 +173,7 @@ void TForm1::BuildToolbar()
     Image11 = picture(598, ":/separator.png");
     Image8 = picture(700, ":/face_exit.png");
 
-    auto bind = [this](TImage* image, void (TForm1::*click)(), void (TForm1::*move)(),
-                       void (TForm1::*leave)()) {
+    auto bind = [this](TImage* image, void (TForm1::*click)(), void (TForm1::*move)(), void (TForm1::*leave)()) {
         image->setCursor(Qt::PointingHandCursor);
         ConnectGuarded(image, &TImage::clicked, this, click);
         ConnectGuarded(image, &TImage::mouseMoved, this, move);
@@ -217,8 +214,8 @@ void TForm1::BuildSearchBar()
     cb2 = new QComboBox(Panel2);
     cb2->setGeometry(141, 23, 116, 31);
     cb2->setFont(TahomaPx(19));
-    cb2->addItems({QStringLiteral("이름"), QStringLiteral("전화번호"), QStringLiteral("핸드폰"),
-                   QStringLiteral("주소")});
+    cb2->addItems(
+        {QStringLiteral("이름"), QStringLiteral("전화번호"), QStringLiteral("핸드폰"), QStringLiteral("주소")});
     cb2->setCurrentIndex(0);
     cb2->setAttribute(Qt::WA_InputMethodEnabled);
 
@@ -270,8 +267,7 @@ void TForm1::BuildGrid()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (watched == grid->viewport()) {
             const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
             Guard([&] { gridDblClick(pos); });
@@ -307,14 +303,9 @@ bool TForm1::gridKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Image4Click();
-        return true;
-    case Qt::Key_Delete:
-        Image5Click();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Enter: Image4Click(); return true;
+    case Qt::Key_Delete: Image5Click(); return true;
+    default: return false;
     }
 }
 
@@ -322,15 +313,13 @@ void TForm1::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     // Checked a moment later: a window manager may report the new size before the new state.
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-        size() != kDesignSize)
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && size() != kDesignSize)
         keepSize_->start();
 }
 
 void TForm1::KeepDesignSize()
 {
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-        size() != kDesignSize)
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && size() != kDesignSize)
         resize(kDesignSize);
 }
 
@@ -378,8 +367,8 @@ void TForm1::RefreshList(int mode)
     if (mode == CategoryFilter)
         entries = filtered ? AddressStore::ListByCategory(category) : AddressStore::ListAll();
     else if (mode == Search)
-        entries = AddressStore::SearchEntries(filtered ? std::optional<QString>(category) : std::nullopt,
-                                              field, keyword->text());
+        entries = AddressStore::SearchEntries(filtered ? std::optional<QString>(category) : std::nullopt, field,
+                                              keyword->text());
     else
         entries = AddressStore::ListAll();
 
@@ -430,7 +419,10 @@ void TForm1::LoadCategories()
     }
 }
 
-const LabelSource& TForm1::List() const { return *shownList_; }
+const LabelSource& TForm1::List() const
+{
+    return *shownList_;
+}
 
 // Ascending, then descending, then the book's own order again; the number column always goes
 // back to the book's order. The entry that was current stays current wherever it moves.
@@ -452,7 +444,10 @@ void TForm1::gridTitleClick(int column)
     grid->scrollTo(grid->currentIndex());
 }
 
-void TForm1::cbChange() { RefreshList(CategoryFilter); }
+void TForm1::cbChange()
+{
+    RefreshList(CategoryFilter);
+}
 
 void TForm1::Button1Click()
 {
@@ -460,7 +455,10 @@ void TForm1::Button1Click()
     RefreshList(Search);
 }
 
-void TForm1::keywordClick() { keyword->selectAll(); }
+void TForm1::keywordClick()
+{
+    keyword->selectAll();
+}
 
 // Toolbar actions.
 
@@ -502,8 +500,7 @@ void TForm1::Image7Click()
 {
     composition->CommitAll();
     if (!AddressStore::BackupDatabase())
-        Messages::ShowInformation(
-            QStringLiteral("Test.db does not exist. Click Test Sqlite 3 to create it."));
+        Messages::ShowInformation(QStringLiteral("Test.db does not exist. Click Test Sqlite 3 to create it."));
 }
 
 void TForm1::Image8Click()
@@ -533,15 +530,51 @@ void TForm1::LoadFace(TImage* image, const QString& path)
     }
 }
 
-void TForm1::Image2MouseMove() { LoadFace(Image2, QStringLiteral("./image/1_2.png")); }
-void TForm1::Image2MouseLeave() { LoadFace(Image2, QStringLiteral("./image/1.png")); }
-void TForm1::Image4MouseMove() { LoadFace(Image4, QStringLiteral("./image/2_2.png")); }
-void TForm1::Image4MouseLeave() { LoadFace(Image4, QStringLiteral("./image/2.png")); }
-void TForm1::Image5MouseMove() { LoadFace(Image5, QStringLiteral("./image/3_2.png")); }
-void TForm1::Image5MouseLeave() { LoadFace(Image5, QStringLiteral("./image/3.png")); }
-void TForm1::Image6MouseMove() { LoadFace(Image6, QStringLiteral("./image/5_2.png")); }
-void TForm1::Image6MouseLeave() { LoadFace(Image6, QStringLiteral("./image/5.png")); }
-void TForm1::Image7MouseMove() { LoadFace(Image7, QStringLiteral("./image/4_2.png")); }
-void TForm1::Image7MouseLeave() { LoadFace(Image7, QStringLiteral("./image/4.png")); }
-void TForm1::Image8MouseMove() { LoadFace(Image8, QStringLiteral("./image/6_2.png")); }
-void TForm1::Image8MouseLeave() { LoadFace(Image8, QStringLiteral("./image/6.png")); }
+void TForm1::Image2MouseMove()
+{
+    LoadFace(Image2, QStringLiteral("./image/1_2.png"));
+}
+void TForm1::Image2MouseLeave()
+{
+    LoadFace(Image2, QStringLiteral("./image/1.png"));
+}
+void TForm1::Image4MouseMove()
+{
+    LoadFace(Image4, QStringLiteral("./image/2_2.png"));
+}
+void TForm1::Image4MouseLeave()
+{
+    LoadFace(Image4, QStringLiteral("./image/2.png"));
+}
+void TForm1::Image5MouseMove()
+{
+    LoadFace(Image5, QStringLiteral("./image/3_2.png"));
+}
+void TForm1::Image5MouseLeave()
+{
+    LoadFace(Image5, QStringLiteral("./image/3.png"));
+}
+void TForm1::Image6MouseMove()
+{
+    LoadFace(Image6, QStringLiteral("./image/5_2.png"));
+}
+void TForm1::Image6MouseLeave()
+{
+    LoadFace(Image6, QStringLiteral("./image/5.png"));
+}
+void TForm1::Image7MouseMove()
+{
+    LoadFace(Image7, QStringLiteral("./image/4_2.png"));
+}
+void TForm1::Image7MouseLeave()
+{
+    LoadFace(Image7, QStringLiteral("./image/4.png"));
+}
+void TForm1::Image8MouseMove()
+{
+    LoadFace(Image8, QStringLiteral("./image/6_2.png"));
+}
+void TForm1::Image8MouseLeave()
+{
+    LoadFace(Image8, QStringLiteral("./image/6.png"));
+}

@@ -30,7 +30,7 @@ public:
     TForm1();
 
     void RefreshList(int mode);
-    QString SelectedNum() const;      // column 8 of the current row; empty for a blank row
+    QString SelectedNum() const;  // column 8 of the current row; empty for a blank row
     void LoadCategories();
     void CheckDatabase();
     const LabelSource& List() const;  // the grid's rows, header row included
@@ -61,18 +61,17 @@ public:
     void Image8MouseLeave();
     void gridTitleClick(int column);           // a click on a column's header: sort by it
     void gridContextPopup(const QPoint& pos);  // the list's context menu
-    void ImportItemClick();                     // "가져오기…"
-    void ExportItemClick();                     // "내보내기…"
-    void NumbersItemClick();                    // "전화번호 정리…"
-    void DuplicatesItemClick();                 // "중복 정리…"
-    void PostalImportItemClick();               // "우편번호 자료 가져오기…"
-    void UpdateCodesItemClick();                // "우편번호 새로 찾기…"
-    void RestoreItemClick();                    // "백업에서 되돌리기…"
-    void gridDblClick(const QPoint& pos);       // a double click in the list: edit
-    bool gridKeyDown(int key);                  // Enter: edit, Delete: delete; true when taken
-    void SyncSetupItemClick();                  // "동기화 설정…"
-    void SyncNowItemClick();                    // "지금 동기화", F5
-
+    void ImportItemClick();                    // "가져오기…"
+    void ExportItemClick();                    // "내보내기…"
+    void NumbersItemClick();                   // "전화번호 정리…"
+    void DuplicatesItemClick();                // "중복 정리…"
+    void PostalImportItemClick();              // "우편번호 자료 가져오기…"
+    void UpdateCodesItemClick();               // "우편번호 새로 찾기…"
+    void RestoreItemClick();                   // "백업에서 되돌리기…"
+    void gridDblClick(const QPoint& pos);      // a double click in the list: edit
+    bool gridKeyDown(int key);                 // Enter: edit, Delete: delete; true when taken
+    void SyncSetupItemClick();                 // "동기화 설정…"
+    void SyncNowItemClick();                   // "지금 동기화", F5
 
     // Bands.
     TBand* Panel4 = nullptr;  // title
@@ -139,10 +138,10 @@ private:
     void LoadFace(TImage* image, const QString& path);
 
     QTimer* keepSize_ = nullptr;
-    int cbIndex_ = -1;          // Qt keeps its index while the text is typed over; this does not
-    bool hoverBusy_ = false;    // a hover error box is open
+    int cbIndex_ = -1;                      // Qt keeps its index while the text is typed over; this does not
+    bool hoverBusy_ = false;                // a hover error box is open
     std::unique_ptr<ShownList> shownList_;  // the list as the grid shows it, for the labels
-    bool syncBusy_ = false;     // a sync is running
+    bool syncBusy_ = false;                 // a sync is running
     class TSyncSetup* syncSetup_ = nullptr;
     QLabel* syncStatus_ = nullptr;  // the sync's progress, made by the first sync
 };

@@ -36,8 +36,7 @@ protected:
             if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
                 return true;
             break;
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(watched, e);
     }
@@ -73,12 +72,15 @@ void TForm1::gridContextPopup(const QPoint& pos)
     // The chosen item runs after the menu has closed, outside its event loop.
     QAction* chosen = PopupMenu1->exec(grid->viewport()->mapToGlobal(pos));
     using Handler = void (TForm1::*)();
-    const std::pair<QAction*, Handler> items[] = {
-        {ImportItem, &TForm1::ImportItemClick},         {ExportItem, &TForm1::ExportItemClick},
-        {NumbersItem, &TForm1::NumbersItemClick},       {DuplicatesItem, &TForm1::DuplicatesItemClick},
-        {PostalImportItem, &TForm1::PostalImportItemClick}, {UpdateCodesItem, &TForm1::UpdateCodesItemClick},
-        {RestoreItem, &TForm1::RestoreItemClick},       {SyncSetupItem, &TForm1::SyncSetupItemClick},
-        {SyncNowItem, &TForm1::SyncNowItemClick}};
+    const std::pair<QAction*, Handler> items[] = {{ImportItem, &TForm1::ImportItemClick},
+                                                  {ExportItem, &TForm1::ExportItemClick},
+                                                  {NumbersItem, &TForm1::NumbersItemClick},
+                                                  {DuplicatesItem, &TForm1::DuplicatesItemClick},
+                                                  {PostalImportItem, &TForm1::PostalImportItemClick},
+                                                  {UpdateCodesItem, &TForm1::UpdateCodesItemClick},
+                                                  {RestoreItem, &TForm1::RestoreItemClick},
+                                                  {SyncSetupItem, &TForm1::SyncSetupItemClick},
+                                                  {SyncNowItem, &TForm1::SyncNowItemClick}};
     for (const auto& [item, handler] : items)
         if (chosen && chosen == item)
             return (this->*handler)();
@@ -108,8 +110,7 @@ void TForm1::ExportItemClick()
         {QStringLiteral("CSV"), QStringLiteral("csv")},
         {QStringLiteral("Excel 통합 문서"), QStringLiteral("xlsx")},
     };
-    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv,
-                                               Contacts::Format::Xlsx};
+    static const Contacts::Format formats[] = {Contacts::Format::VCard, Contacts::Format::Csv, Contacts::Format::Xlsx};
     int type = 0;
     const QString out = Messages::AskSaveFile(QStringLiteral("내보내기"), types, QString(), &type, this);
     if (out.isEmpty())
@@ -149,7 +150,7 @@ void TForm1::DuplicatesItemClick()
     RefreshList(Search);
     QString report = QString::number(removed.size()) + QStringLiteral("건을 합쳐서 지웠습니다:");
     for (const AddressEntry& e : removed)
-        report += QStringLiteral("\n") + e.name + QStringLiteral(" (번호 ") + e.num + QStringLiteral(", ") +
-                  e.tel + QStringLiteral(", ") + e.cell + QStringLiteral(", ") + e.address1 + QStringLiteral(")");
+        report += QStringLiteral("\n") + e.name + QStringLiteral(" (번호 ") + e.num + QStringLiteral(", ") + e.tel +
+                  QStringLiteral(", ") + e.cell + QStringLiteral(", ") + e.address1 + QStringLiteral(")");
     Messages::ShowPlain(report);
 }

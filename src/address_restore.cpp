@@ -26,7 +26,8 @@ void TForm1::RestoreItemClick()
     const QString backup = ExeFolder() + QStringLiteral("address_backup.db");
     const QString book = ExeFolder() + QStringLiteral("address.db");
     if (!QFileInfo(backup).isFile()) {
-        Messages::ShowPlain(QStringLiteral("되돌릴 백업이 없습니다. 백업 파일(address_backup.db)은 \"백업\"으로 만듭니다."));
+        Messages::ShowPlain(
+            QStringLiteral("되돌릴 백업이 없습니다. 백업 파일(address_backup.db)은 \"백업\"으로 만듭니다."));
         return;
     }
     AddressStore::BookFacts saved;

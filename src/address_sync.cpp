@@ -52,7 +52,8 @@ void TForm1::SyncNowItemClick()
     const QString key = PasswordKey(account.user, account.server);
     std::optional<QString> password = Keyring::Read(key);
     if (!password) {
-        password = Messages::AskPassword(QStringLiteral("%1 서버의 %2 비밀번호").arg(QUrl::fromUserInput(account.server).host(), account.user));
+        password = Messages::AskPassword(
+            QStringLiteral("%1 서버의 %2 비밀번호").arg(QUrl::fromUserInput(account.server).host(), account.user));
         if (!password)
             return;
         Keyring::Write(key, *password);  // kept for this run at least

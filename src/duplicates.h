@@ -21,9 +21,9 @@ public:
     // merges, in the order they went (none when nothing was merged).
     std::vector<AddressEntry> Review();
 
-    QListWidget* groupList = nullptr;   // one line per group
-    QTableWidget* entries = nullptr;    // the chosen group: a column per entry, a row per value
-    std::vector<QComboBox*> choices;    // per value, the merged entry's choice
+    QListWidget* groupList = nullptr;  // one line per group
+    QTableWidget* entries = nullptr;   // the chosen group: a column per entry, a row per value
+    std::vector<QComboBox*> choices;   // per value, the merged entry's choice
     QLabel* hint = nullptr;
     QPushButton* MergeButton = nullptr;  // "합치기"
     QPushButton* SkipButton = nullptr;   // "그대로 두기"

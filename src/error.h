@@ -7,7 +7,7 @@
 
 class EError : public std::exception {
 public:
-    explicit EError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    explicit EError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) { }
     const QString& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 

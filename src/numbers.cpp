@@ -20,8 +20,8 @@ TNumbersForm::TNumbersForm(QWidget* parent) : QDialog(parent)
     summary = new QLabel(this);
     layout->addWidget(summary);
     list = new QTableWidget(0, 4, this);
-    list->setHorizontalHeaderLabels({QStringLiteral("이름"), QStringLiteral("종류"), QStringLiteral("지금 번호"),
-                                     QStringLiteral("정리된 번호")});
+    list->setHorizontalHeaderLabels(
+        {QStringLiteral("이름"), QStringLiteral("종류"), QStringLiteral("지금 번호"), QStringLiteral("정리된 번호")});
     list->verticalHeader()->hide();
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -122,7 +122,8 @@ int Run(const std::vector<AddressEntry>& listed)
         Messages::ShowPlain(QStringLiteral("목록에 옛 우편번호(여섯 자리)나 빈 우편번호가 없습니다."));
         return 0;
     }
-    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* owner =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     TPostalCodes dialog(owner, std::move(proposals));
     if (dialog.exec() != QDialog::Accepted)
         return 0;
@@ -134,7 +135,8 @@ int Run(const std::vector<AddressEntry>& listed)
     const int changed = AddressStore::UpdatePostalCodes(changes);
     QString text = QStringLiteral("우편번호 %1건을 바꿨습니다.").arg(changed);
     if (changed < int(changes.size()))
-        text += QStringLiteral(" %1건은 그사이 다른 곳에서 바뀌어 그대로 두었습니다.").arg(int(changes.size()) - changed);
+        text +=
+            QStringLiteral(" %1건은 그사이 다른 곳에서 바뀌어 그대로 두었습니다.").arg(int(changes.size()) - changed);
     Messages::ShowPlain(text);
     return changed;
 }

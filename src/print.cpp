@@ -106,7 +106,8 @@ public:
         const bool standard = o.envelopeWidthMm == 220 && o.envelopeHeightMm == 105;
         size_->setCurrentIndex(standard ? 0 : 1);
         form->addRow(QStringLiteral("봉투 크기"), size_);
-        width_ = Millimetres("envelopeWidth", o.envelopeWidthMm, report::kMinEnvelopeWidthMm, report::kMaxEnvelopeWidthMm);
+        width_ =
+            Millimetres("envelopeWidth", o.envelopeWidthMm, report::kMinEnvelopeWidthMm, report::kMaxEnvelopeWidthMm);
         height_ = Millimetres("envelopeHeight", o.envelopeHeightMm, report::kMinEnvelopeHeightMm,
                               report::kMaxEnvelopeHeightMm);
         auto* sizes = new QWidget(this);
@@ -158,8 +159,7 @@ public:
     }
 
 private:
-    template <class W>
-    W* Named(W* w, const char* name)
+    template <class W> W* Named(W* w, const char* name)
     {
         w->setObjectName(QString::fromLatin1(name));
         return w;
@@ -167,8 +167,8 @@ private:
 
     QDoubleSpinBox* Offset(const char* name, double value, const QString& tip)
     {
-        QDoubleSpinBox* box = Millimetres(name, value, -report::PrintOptions::kMaxOffsetMm,
-                                          report::PrintOptions::kMaxOffsetMm);
+        QDoubleSpinBox* box =
+            Millimetres(name, value, -report::PrintOptions::kMaxOffsetMm, report::PrintOptions::kMaxOffsetMm);
         box->setToolTip(tip);
         return box;
     }
@@ -269,16 +269,18 @@ public:
             [this] { preview_->fitToWidth(); });
         add("fitPage", QStringLiteral("쪽 맞춤"), PreviewIcon("zoom-fit-best", "zoom-fit-page"),
             [this] { preview_->fitInView(); });
-        add("zoomIn", QStringLiteral("확대"), PreviewIcon("zoom-in", "zoom-in"), [this] { preview_->zoomIn(); })
-            ->setShortcut(QKeySequence::ZoomIn);
-        add("zoomOut", QStringLiteral("축소"), PreviewIcon("zoom-out", "zoom-out"), [this] { preview_->zoomOut(); })
-            ->setShortcut(QKeySequence::ZoomOut);
+        add("zoomIn", QStringLiteral("확대"), PreviewIcon("zoom-in", "zoom-in"), [this] {
+            preview_->zoomIn();
+        })->setShortcut(QKeySequence::ZoomIn);
+        add("zoomOut", QStringLiteral("축소"), PreviewIcon("zoom-out", "zoom-out"), [this] {
+            preview_->zoomOut();
+        })->setShortcut(QKeySequence::ZoomOut);
         bar->addSeparator();
         add("firstPage", QStringLiteral("처음"), PreviewIcon("go-first", "go-first"),
             [this] { preview_->setCurrentPage(1); });
-        add("previousPage", QStringLiteral("이전"), PreviewIcon("go-previous", "go-previous"),
-            [this] { preview_->setCurrentPage(preview_->currentPage() - 1); })
-            ->setShortcut(QKeySequence::MoveToPreviousPage);
+        add("previousPage", QStringLiteral("이전"), PreviewIcon("go-previous", "go-previous"), [this] {
+            preview_->setCurrentPage(preview_->currentPage() - 1);
+        })->setShortcut(QKeySequence::MoveToPreviousPage);
         page_ = new QSpinBox(bar);
         page_->setObjectName(QStringLiteral("page"));
         page_->setKeyboardTracking(false);
@@ -286,9 +288,9 @@ public:
         pages_ = new QLabel(bar);
         pages_->setObjectName(QStringLiteral("pages"));
         bar->addWidget(pages_);
-        add("nextPage", QStringLiteral("다음"), PreviewIcon("go-next", "go-next"),
-            [this] { preview_->setCurrentPage(preview_->currentPage() + 1); })
-            ->setShortcut(QKeySequence::MoveToNextPage);
+        add("nextPage", QStringLiteral("다음"), PreviewIcon("go-next", "go-next"), [this] {
+            preview_->setCurrentPage(preview_->currentPage() + 1);
+        })->setShortcut(QKeySequence::MoveToNextPage);
         add("lastPage", QStringLiteral("마지막"), PreviewIcon("go-last", "go-last"),
             [this] { preview_->setCurrentPage(preview_->pageCount()); });
         bar->addSeparator();
@@ -299,13 +301,14 @@ public:
         bar->addSeparator();
         add("printerSetup", QStringLiteral("프린터 설정"), PreviewIcon("document-page-setup", "page-setup"),
             [owner] { owner->SetUpPrinter(); });
-        add("print", QStringLiteral("인쇄"), PreviewIcon("document-print", "printer"),
-            [owner] { owner->PrintFromPreview(); })
-            ->setShortcut(QKeySequence::Print);
-        add("close", QStringLiteral("닫기"), style()->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); })->setShortcut(Qt::Key_Escape);
+        add("print", QStringLiteral("인쇄"), PreviewIcon("document-print", "printer"), [owner] {
+            owner->PrintFromPreview();
+        })->setShortcut(QKeySequence::Print);
+        add("close", QStringLiteral("닫기"), style()->standardIcon(QStyle::SP_DialogCloseButton), [this] {
+            close();
+        })->setShortcut(Qt::Key_Escape);
 
-        ConnectGuarded(page_, &QSpinBox::valueChanged, this,
-                       [this](int page) { preview_->setCurrentPage(page); });
+        ConnectGuarded(page_, &QSpinBox::valueChanged, this, [this](int page) { preview_->setCurrentPage(page); });
         ConnectGuarded(preview_, &PageView::currentPageChanged, this, [this] { ShowPageNumbers(); });
     }
 

@@ -100,7 +100,10 @@ void TForm3::Timer1Timer()
     }
 }
 
-void TForm3::Button1Click() { close(); }
+void TForm3::Button1Click()
+{
+    close();
+}
 
 void TForm3::closeEvent(QCloseEvent* e)
 {

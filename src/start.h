@@ -34,5 +34,5 @@ protected:
 
 private:
     bool ending_ = false;  // closed once: the program is ending
-    int ticks_ = 0;  // raised by every tick, never reset; one splash window per run
+    int ticks_ = 0;        // raised by every tick, never reset; one splash window per run
 };

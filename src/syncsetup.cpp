@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString PasswordKey(const QString& user, const QString& server) { return user + QLatin1Char('@') + server; }
+QString PasswordKey(const QString& user, const QString& server)
+{
+    return user + QLatin1Char('@') + server;
+}
 
 bool AskTrustCertificate(const QString& host, const QString& fingerprint)
 {
@@ -119,7 +122,10 @@ bool TSyncSetup::FindBooks()
     }
 }
 
-void TSyncSetup::TestButtonClick() { FindBooks(); }
+void TSyncSetup::TestButtonClick()
+{
+    FindBooks();
+}
 
 void TSyncSetup::SaveButtonClick()
 {

@@ -33,7 +33,7 @@ public:
     QPushButton* CancelButton = nullptr;
 
 private:
-    bool FindBooks();  // false (and the reason shown) when the server could not be used
+    bool FindBooks();      // false (and the reason shown) when the server could not be used
     QStringList trusted_;  // certificates the user said to trust in this dialog
 };
 

@@ -80,7 +80,8 @@ TForm5::TForm5() : TFixedDialog(QSize(419, 472))
         if (PopupMenu1->exec(on->mapToGlobal(pos)) == ImportItem)
             ImportItemClick();
     };
-    ConnectGuarded(this, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint& pos) { popup(this, pos); });
+    ConnectGuarded(this, &QWidget::customContextMenuRequested, this,
+                   [this, popup](const QPoint& pos) { popup(this, pos); });
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
                    [this, popup](const QPoint& pos) { popup(grid->viewport(), pos); });
 
@@ -112,8 +113,8 @@ void TForm5::ShowBeside()
     }
     if (!placed_) {
         const QScreen* primary = QGuiApplication::primaryScreen();
-        const QPoint p = CentredOver(SplashGeometry(), size(),
-                                     primary ? primary->virtualGeometry() : QRect(0, 0, 1, 1));
+        const QPoint p =
+            CentredOver(SplashGeometry(), size(), primary ? primary->virtualGeometry() : QRect(0, 0, 1, 1));
         move(OntoMonitor(p, size(), primary ? primary->geometry() : QRect()));
         placed_ = true;
     }
@@ -142,29 +143,28 @@ QString TForm5::SourceText(const ZipcodeSource& source)
     using Kind = ZipcodeSource::Kind;
     const QString howToLoad = QStringLiteral("오른쪽 단추 > 우편번호 자료 가져오기로 우체국 자료를 불러오세요.");
     switch (source.kind) {
-    case Kind::Missing:
-        return QStringLiteral("우편번호 자료가 없습니다. ") + howToLoad;
-    case Kind::Sample:
-        return QStringLiteral("견본 자료: 우편번호가 실제와 다릅니다. ") + howToLoad;
+    case Kind::Missing: return QStringLiteral("우편번호 자료가 없습니다. ") + howToLoad;
+    case Kind::Sample: return QStringLiteral("견본 자료: 우편번호가 실제와 다릅니다. ") + howToLoad;
     case Kind::KoreaPost: {
         QString text = QStringLiteral("우체국 자료");
         if (!source.dataDate.isEmpty())
             text += QStringLiteral(" (%1 기준)").arg(source.dataDate);
         else if (!source.files.isEmpty())
-            text += QStringLiteral(" (%1%2)").arg(source.files.first(),
-                                                  source.files.size() > 1
-                                                      ? QStringLiteral(" 외 %1개").arg(source.files.size() - 1)
-                                                      : QString());
+            text += QStringLiteral(" (%1%2)").arg(
+                source.files.first(),
+                source.files.size() > 1 ? QStringLiteral(" 외 %1개").arg(source.files.size() - 1) : QString());
         if (!source.loadedAt.isEmpty())
             text += QStringLiteral(", %1에 불러옴").arg(source.loadedAt);
         return text;
     }
-    default:
-        return QStringLiteral("출처가 기록되지 않은 우편번호 자료입니다.");
+    default: return QStringLiteral("출처가 기록되지 않은 우편번호 자료입니다.");
     }
 }
 
-void TForm5::ShowSource() { sourceLine->setText(SourceText(ZipcodeDirectory::Source())); }
+void TForm5::ShowSource()
+{
+    sourceLine->setText(SourceText(ZipcodeDirectory::Source()));
+}
 
 void TForm5::ImportItemClick()
 {
@@ -177,16 +177,22 @@ void TForm5::SearchByDong()
     composition->CommitAll();
     ZipcodeRows rows = ZipcodeDirectory::FindByDong(keyword->text());
     // The grid changes only once the result is in.
-    model->SetHeaders({QStringLiteral("번호"), QStringLiteral("우편번호"), QStringLiteral("지역"),
-                       QStringLiteral("주소")});
+    model->SetHeaders(
+        {QStringLiteral("번호"), QStringLiteral("우편번호"), QStringLiteral("지역"), QStringLiteral("주소")});
     grid->setColumnWidth(1, 50);
     grid->setColumnWidth(2, 50);
     model->SetRows(std::move(rows));
 }
 
-void TForm5::Button3Click() { SearchByDong(); }
+void TForm5::Button3Click()
+{
+    SearchByDong();
+}
 
-void TForm5::keywordKeyPress() { SearchByDong(); }
+void TForm5::keywordKeyPress()
+{
+    SearchByDong();
+}
 
 void TForm5::Button1Click()
 {

@@ -3,7 +3,6 @@
 
 #include "ui/fixed_dialog.h"
 
-
 class QAction;
 class QLabel;
 class QMenu;

@@ -22,7 +22,10 @@ namespace {
 
 const int kReportedRejections = 20;  // rejected rows listed in the report; the rest are counted
 
-QString Count(qint64 n) { return QLocale(QLocale::Korean).toString(n); }
+QString Count(qint64 n)
+{
+    return QLocale(QLocale::Korean).toString(n);
+}
 
 QString TimeText(qint64 seconds)
 {
@@ -187,10 +190,10 @@ QString ReportText(const PostalImport::Report& report)
 
 bool Run()
 {
-    const int kind = Messages::AskChoice(
-        QStringLiteral("우체국에서 내려받은 우편번호 자료를 가져옵니다.\n"
-                       "압축 파일(.zip)이나 텍스트 파일을 고르거나, 파일이 든 폴더를 고르세요."),
-        {QStringLiteral("파일 고르기…"), QStringLiteral("폴더 고르기…")});
+    const int kind =
+        Messages::AskChoice(QStringLiteral("우체국에서 내려받은 우편번호 자료를 가져옵니다.\n"
+                                           "압축 파일(.zip)이나 텍스트 파일을 고르거나, 파일이 든 폴더를 고르세요."),
+                            {QStringLiteral("파일 고르기…"), QStringLiteral("폴더 고르기…")});
     QStringList sources;
     if (kind == 0)
         sources = Messages::AskOpenFiles(QStringLiteral("우편번호 자료 가져오기"),
@@ -211,7 +214,8 @@ bool Run()
     try {
         files = PostalImport::FilesOf(sources);
     } catch (const EError& e) {
-        throw EError(QStringLiteral("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\r") + e.Message());
+        throw EError(QStringLiteral("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\r") +
+                     e.Message());
     }
 
     PostalImportDialog dialog(FrontWindow(), std::move(files), target);
@@ -226,7 +230,8 @@ bool Run()
                                       "고른 파일에서 읽을 수 있는 행이 하나도 없습니다.");
         throw EError(text);
     } catch (const EError& e) {
-        throw EError(QStringLiteral("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\r") + e.Message());
+        throw EError(QStringLiteral("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\r") +
+                     e.Message());
     }
     Messages::ShowPlain(ReportText(report));
     return true;

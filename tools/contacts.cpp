@@ -54,7 +54,10 @@ int Usage()
     return 2;
 }
 
-void UseBook(const QString& book) { SetDatabasePath(QFileInfo(book).absoluteFilePath()); }
+void UseBook(const QString& book)
+{
+    SetDatabasePath(QFileInfo(book).absoluteFilePath());
+}
 
 int RunImport(const QStringList& args)
 {
@@ -96,8 +99,8 @@ int RunImport(const QStringList& args)
 
 int RunExport(const QStringList& args)
 {
-    if (args.size() != 3 || (args[0] != QLatin1String("vcf") && args[0] != QLatin1String("csv") &&
-                             args[0] != QLatin1String("xlsx")))
+    if (args.size() != 3 ||
+        (args[0] != QLatin1String("vcf") && args[0] != QLatin1String("csv") && args[0] != QLatin1String("xlsx")))
         return Usage();
     UseBook(args[1]);
     const Contacts::Format format = args[0] == QLatin1String("vcf")   ? Contacts::Format::VCard
@@ -125,7 +128,7 @@ int RunUpdateCodes(QStringList args)
     for (const PostalCodeUpdate::Proposal& p : proposals) {
         const QString address = (p.entry.address1 + u' ' + p.entry.address2).trimmed();
         const QString result = p.outcome == Outcome::Found ? (p.why.isEmpty() ? p.newCode : p.newCode + u'\t' + p.why)
-                                                            : QStringLiteral("-\t") + p.why;
+                                                           : QStringLiteral("-\t") + p.why;
         Print(stdout, QStringList{p.entry.num, p.entry.name, p.entry.zip, address, result}.join(u'\t'));
         if (p.outcome == Outcome::Found) {
             ++found;
@@ -136,13 +139,16 @@ int RunUpdateCodes(QStringList args)
             ++none;
         }
     }
-    Print(stdout, QStringLiteral("%1 entries with an old or empty code: %2 found, %3 with several candidates, %4 not found")
-                      .arg(proposals.size())
-                      .arg(found)
-                      .arg(several)
-                      .arg(none));
+    Print(stdout,
+          QStringLiteral("%1 entries with an old or empty code: %2 found, %3 with several candidates, %4 not found")
+              .arg(proposals.size())
+              .arg(found)
+              .arg(several)
+              .arg(none));
     if (apply)
-        Print(stdout, QStringLiteral("%1 codes written to %2").arg(changes.empty() ? 0 : AddressStore::UpdatePostalCodes(changes)).arg(args[0]));
+        Print(stdout, QStringLiteral("%1 codes written to %2")
+                          .arg(changes.empty() ? 0 : AddressStore::UpdatePostalCodes(changes))
+                          .arg(args[0]));
     return 0;
 }
 
@@ -209,8 +215,9 @@ SyncAccount ChooseBook(const SyncArgs& a, const DavAccount& account)
         if (a.addressBook.isEmpty() ? books.size() == 1 : b.name == a.addressBook || b.url.toString() == a.addressBook)
             return {a.url, a.user, b.url.toString(), b.name, {}};
     }
-    throw EError((a.addressBook.isEmpty() ? QStringLiteral("the server has several address books; choose one with --address-book: ")
-                                          : QStringLiteral("no address book named %1; the server has: ").arg(a.addressBook)) +
+    throw EError((a.addressBook.isEmpty()
+                      ? QStringLiteral("the server has several address books; choose one with --address-book: ")
+                      : QStringLiteral("no address book named %1; the server has: ").arg(a.addressBook)) +
                  names.join(QStringLiteral(", ")));
 }
 
@@ -241,7 +248,9 @@ int RunSync(const QStringList& args)
     const SyncPlan plan = engine.Prepare();
     if (plan.first) {
         Print(stdout, QStringLiteral("첫 동기화: 연결 %1, 서버에서 들어올 항목 %2, 서버로 나갈 항목 %3")
-                          .arg(plan.pairs.size()).arg(plan.in.size()).arg(plan.out.size()));
+                          .arg(plan.pairs.size())
+                          .arg(plan.in.size())
+                          .arg(plan.out.size()));
         if (!a->yes) {
             Print(stdout, QStringLiteral("nothing was written; run again with --yes to go ahead"));
             return 3;

@@ -26,7 +26,7 @@
 namespace {
 
 // Colours fixed by the window layouts.
-const QColor kNavy(29, 47, 79);          // title band, top of the toolbar gradient
+const QColor kNavy(29, 47, 79);  // title band, top of the toolbar gradient
 const QColor kToolbarBottom(152, 163, 180);
 const int kToolbarHeight = 67;
 const QColor kDialogTop(32, 90, 146);
@@ -40,14 +40,14 @@ const QColor kAccentAmber(255, 206, 92);
 QString gRoot = ".";
 bool gFailed = false;
 
-QColor lerp(const QColor &a, const QColor &b, double t)
+QColor lerp(const QColor& a, const QColor& b, double t)
 {
     auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 // Row y of a vertical gradient spread over `height` rows, first row = top, last row = bottom.
-QColor gradientRow(const QColor &top, const QColor &bottom, int y, int height)
+QColor gradientRow(const QColor& top, const QColor& bottom, int y, int height)
 {
     return lerp(top, bottom, height > 1 ? double(y) / (height - 1) : 0.0);
 }
@@ -60,11 +60,11 @@ QImage blank(int w, int h)
 }
 
 // Fills img with the vertical gradient, row by row (exact colours, no dithering).
-void fillGradient(QImage &img, const QColor &top, const QColor &bottom, int height)
+void fillGradient(QImage& img, const QColor& top, const QColor& bottom, int height)
 {
     for (int y = 0; y < img.height(); ++y) {
         const QRgb c = gradientRow(top, bottom, y, height).rgb();
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
             line[x] = c;
     }
@@ -77,7 +77,7 @@ QImage toolbarBackground(int w, int h)
     return img;
 }
 
-void save(const QImage &img, const QString &relPath, bool opaque = true)
+void save(const QImage& img, const QString& relPath, bool opaque = true)
 {
     const QString path = gRoot + "/" + relPath;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -107,15 +107,15 @@ bool checkFonts()
     for (bool bold : {false, true}) {
         const QFontInfo info(nanum(14, bold));
         if (info.family() != "NanumGothic" || info.bold() != bold) {
-            std::fprintf(stderr, "drawpictures: NanumGothic%s not installed (got %s)\n",
-                         bold ? " Bold" : "", qPrintable(info.family()));
+            std::fprintf(stderr, "drawpictures: NanumGothic%s not installed (got %s)\n", bold ? " Bold" : "",
+                         qPrintable(info.family()));
             return false;
         }
     }
     return true;
 }
 
-void setup(QPainter &p)
+void setup(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -124,7 +124,7 @@ void setup(QPainter &p)
 
 // Draws `layer` onto `target` with a soft dark shadow below it, which keeps light shapes
 // legible on the lighter lower part of the toolbar gradient.
-void drawWithShadow(QPainter &target, const QImage &layer, int alpha = 110, int dy = 1)
+void drawWithShadow(QPainter& target, const QImage& layer, int alpha = 110, int dy = 1)
 {
     QImage shadow = layer;
     {
@@ -137,8 +137,8 @@ void drawWithShadow(QPainter &target, const QImage &layer, int alpha = 110, int 
 }
 
 // Draws `text` horizontally centred on cx with its baseline at `baseline`.
-void drawCentredText(QPainter &p, const QString &text, const QFont &font, double cx,
-                     double baseline, const QColor &colour)
+void drawCentredText(QPainter& p, const QString& text, const QFont& font, double cx, double baseline,
+                     const QColor& colour)
 {
     p.setFont(font);
     p.setPen(colour);
@@ -150,12 +150,12 @@ void drawCentredText(QPainter &p, const QString &text, const QFont &font, double
 // ---------------------------------------------------------------------------------------------
 // Icons, drawn in a 26 x 26 box whose top-left corner is the painter's origin.
 
-QPen roundPen(const QColor &c, double w)
+QPen roundPen(const QColor& c, double w)
 {
     return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-void iconNew(QPainter &p, const QColor &accent)
+void iconNew(QPainter& p, const QColor& accent)
 {
     // A person with a plus sign: a new entry.
     p.setPen(Qt::NoPen);
@@ -172,7 +172,7 @@ void iconNew(QPainter &p, const QColor &accent)
     p.drawLine(QPointF(16.0, 15.0), QPointF(26.0, 15.0));
 }
 
-void iconEdit(QPainter &p, const QColor &accent)
+void iconEdit(QPainter& p, const QColor& accent)
 {
     // A pencil over a writing line.
     p.save();
@@ -182,7 +182,7 @@ void iconEdit(QPainter &p, const QColor &accent)
     p.setBrush(kIconWhite);
     p.drawRoundedRect(QRectF(-3.5, -13.0, 7.0, 17.0), 1.0, 1.0);  // shaft
     p.setBrush(accent);
-    p.drawRoundedRect(QRectF(-3.5, -15.5, 7.0, 3.5), 1.2, 1.2);   // eraser end
+    p.drawRoundedRect(QRectF(-3.5, -15.5, 7.0, 3.5), 1.2, 1.2);  // eraser end
     QPainterPath tip;
     tip.moveTo(-3.5, 5.0);
     tip.lineTo(3.5, 5.0);
@@ -195,7 +195,7 @@ void iconEdit(QPainter &p, const QColor &accent)
     p.drawLine(QPointF(12.0, 24.0), QPointF(24.0, 24.0));
 }
 
-void iconDelete(QPainter &p, const QColor &accent)
+void iconDelete(QPainter& p, const QColor& accent)
 {
     // A waste bin with its lid lifted slightly.
     p.setPen(roundPen(kIconWhite, 2.2));
@@ -216,30 +216,30 @@ void iconDelete(QPainter &p, const QColor &accent)
         p.drawLine(QPointF(x, 12.0), QPointF(x, 21.0));
 }
 
-void iconPrint(QPainter &p, const QColor &accent)
+void iconPrint(QPainter& p, const QColor& accent)
 {
     // A printer with a sheet coming out.
     p.setPen(Qt::NoPen);
     p.setBrush(kIconWhite);
-    p.drawRect(QRectF(7.0, 2.0, 12.0, 6.0));                     // paper in
-    p.drawRoundedRect(QRectF(1.5, 9.0, 23.0, 11.0), 2.5, 2.5);   // body
+    p.drawRect(QRectF(7.0, 2.0, 12.0, 6.0));                    // paper in
+    p.drawRoundedRect(QRectF(1.5, 9.0, 23.0, 11.0), 2.5, 2.5);  // body
     p.setBrush(accent);
-    p.drawEllipse(QPointF(20.5, 12.5), 1.3, 1.3);                // lamp
+    p.drawEllipse(QPointF(20.5, 12.5), 1.3, 1.3);  // lamp
     p.setBrush(QColor(60, 78, 108));
-    p.drawRect(QRectF(5.5, 16.0, 15.0, 2.0));                     // slot
+    p.drawRect(QRectF(5.5, 16.0, 15.0, 2.0));  // slot
     p.setBrush(kIconWhite);
     p.setPen(QPen(QColor(60, 78, 108), 1.0));
-    p.drawRect(QRectF(7.0, 16.5, 12.0, 8.0));                     // paper out
+    p.drawRect(QRectF(7.0, 16.5, 12.0, 8.0));  // paper out
     p.setPen(roundPen(accent, 1.2));
     p.drawLine(QPointF(9.5, 20.0), QPointF(16.5, 20.0));
     p.drawLine(QPointF(9.5, 22.5), QPointF(14.5, 22.5));
 }
 
-void iconBackup(QPainter &p, const QColor &accent)
+void iconBackup(QPainter& p, const QColor& accent)
 {
     // Two database drums, the copy standing behind the original.
     const QColor rim(29, 47, 79);
-    auto drum = [&](double l, double t, double w, double h, const QColor &fill) {
+    auto drum = [&](double l, double t, double w, double h, const QColor& fill) {
         const double cap = 5.0;
         QPainterPath body;
         body.moveTo(l, t + cap / 2);
@@ -266,7 +266,7 @@ void iconBackup(QPainter &p, const QColor &accent)
     drum(2.0, 6.0, 15.0, 19.0, kIconWhite);
 }
 
-void iconExit(QPainter &p, const QColor &accent)
+void iconExit(QPainter& p, const QColor& accent)
 {
     // The power symbol.
     p.setBrush(Qt::NoBrush);
@@ -280,7 +280,7 @@ void iconExit(QPainter &p, const QColor &accent)
     p.drawLine(QPointF(13.0, 1.5), QPointF(13.0, 12.0));
 }
 
-using IconFn = std::function<void(QPainter &, const QColor &)>;
+using IconFn = std::function<void(QPainter&, const QColor&)>;
 
 // ---------------------------------------------------------------------------------------------
 // Toolbar faces, 101 x 61, at the top of the 67-row band gradient.
@@ -288,7 +288,7 @@ using IconFn = std::function<void(QPainter &, const QColor &)>;
 const int kFaceW = 101;
 const int kFaceH = 61;
 
-QImage drawFace(const IconFn &icon, const QString &word, bool hover)
+QImage drawFace(const IconFn& icon, const QString& word, bool hover)
 {
     QImage img = toolbarBackground(kFaceW, kFaceH);
     QPainter p(&img);
@@ -320,11 +320,10 @@ QImage drawFace(const IconFn &icon, const QString &word, bool hover)
         QPainter lp(&layer);
         setup(lp);
         lp.save();
-        lp.translate(37.0, 7.0);   // 26-wide icon box centred on x 50
+        lp.translate(37.0, 7.0);  // 26-wide icon box centred on x 50
         icon(lp, accent);
         lp.restore();
-        drawCentredText(lp, word, nanum(16, true), 50.5, 51.0,
-                        hover ? QColor(255, 255, 255) : QColor(246, 249, 253));
+        drawCentredText(lp, word, nanum(16, true), 50.5, 51.0, hover ? QColor(255, 255, 255) : QColor(246, 249, 253));
     }
     drawWithShadow(p, layer, hover ? 150 : 120);
     return img;
@@ -339,7 +338,7 @@ QImage drawSeparator()
     const int top = 6, bottom = 60;
     for (int y = top; y <= bottom; ++y) {
         const double t = double(y - top) / (bottom - top);
-        const double fade = std::sin(t * M_PI);     // 0 at the ends, 1 in the middle
+        const double fade = std::sin(t * M_PI);  // 0 at the ends, 1 in the middle
         const QColor bg = img.pixelColor(9, y);
         img.setPixelColor(9, y, lerp(bg, QColor(12, 22, 40), 0.55 * fade));
         const QColor bg2 = img.pixelColor(10, y);
@@ -350,7 +349,7 @@ QImage drawSeparator()
 
 // The address book emblem used by the title and the splash: a ring-bound book with index tabs and
 // a person on its cover. Drawn in a box of size s x s at the origin.
-void drawBookEmblem(QPainter &p, double s)
+void drawBookEmblem(QPainter& p, double s)
 {
     p.save();
     p.scale(s / 48.0, s / 48.0);
@@ -544,15 +543,15 @@ QImage drawIcon(int size)
 // ---------------------------------------------------------------------------------------------
 
 struct Action {
-    const char *resource;   // built-in face
-    int fileNumber;         // ./image/<n>.png, <n>_2.png
-    const char *word;
+    const char* resource;  // built-in face
+    int fileNumber;        // ./image/<n>.png, <n>_2.png
+    const char* word;
     IconFn icon;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc > 1)
@@ -561,14 +560,11 @@ int main(int argc, char **argv)
         return 1;
 
     const Action actions[] = {
-        {"face_new", 1, "등록", iconNew},
-        {"face_edit", 2, "수정", iconEdit},
-        {"face_delete", 3, "삭제", iconDelete},
-        {"face_backup", 4, "백업", iconBackup},
-        {"face_print", 5, "출력", iconPrint},
-        {"face_exit", 6, "종료", iconExit},
+        {"face_new", 1, "등록", iconNew},       {"face_edit", 2, "수정", iconEdit},
+        {"face_delete", 3, "삭제", iconDelete}, {"face_backup", 4, "백업", iconBackup},
+        {"face_print", 5, "출력", iconPrint},   {"face_exit", 6, "종료", iconExit},
     };
-    for (const Action &a : actions) {
+    for (const Action& a : actions) {
         const QString word = QString::fromUtf8(a.word);
         const QImage normal = drawFace(a.icon, word, false);
         const QImage hover = drawFace(a.icon, word, true);

@@ -49,7 +49,7 @@ int Usage(const QString& why = {})
 // The book's rows as the main window's list shows them.
 class EntryRows : public LabelSource {
 public:
-    explicit EntryRows(const AddressList& entries) : entries_(entries) {}
+    explicit EntryRows(const AddressList& entries) : entries_(entries) { }
     int RowCount() const override { return int(entries_.size()) + 1; }
     QString Cell(int column, int row) const override
     {
@@ -184,7 +184,8 @@ report::SenderBlock ReadSender(const QString& path)
 AddressList Entries(const Arguments& a)
 {
     if (a.field || a.keyword)
-        return AddressStore::SearchEntries(a.category, a.field.value_or(SearchField::name), a.keyword.value_or(QString()));
+        return AddressStore::SearchEntries(a.category, a.field.value_or(SearchField::name),
+                                           a.keyword.value_or(QString()));
     if (a.category)
         return AddressStore::ListByCategory(*a.category);
     return AddressStore::ListAll();
@@ -215,8 +216,9 @@ int Write(const Arguments& a)
         writer.setCreator(QStringLiteral("labels"));
         writer.setTitle(options.envelopes ? QStringLiteral("봉투") : QStringLiteral("주소 라벨"));
         // Each page is made as it is painted, as the preview makes the pages in view.
-        report::PaintPages(pages, [&](int page) { return job.MakePage(page); }, job.Page(), writer,
-                           QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
+        report::PaintPages(
+            pages, [&](int page) { return job.MakePage(page); }, job.Page(), writer,
+            QStringLiteral("PDF 파일에 쓰지 못했습니다: %1").arg(a.out));
     }
     if (!file.commit())
         throw EError(QStringLiteral("PDF 파일에 쓰지 못했습니다: %1 (%2)").arg(a.out, file.errorString()));

@@ -24,9 +24,15 @@ namespace {
 
 using tool::ParentOf;
 
-int Fail(const std::string& message) { return tool::Fail("newbook", QString::fromStdString(message)); }
+int Fail(const std::string& message)
+{
+    return tool::Fail("newbook", QString::fromStdString(message));
+}
 
-std::string Errno() { return std::strerror(errno); }
+std::string Errno()
+{
+    return std::strerror(errno);
+}
 
 // Creates the schema in the (empty) file at path.
 void CreateSchema(const QString& path)
@@ -62,7 +68,7 @@ int main(int argc, char** argv)
     }
     const std::string target = argv[1];
 
-    struct stat st {};
+    struct stat st { };
     if (::lstat(target.c_str(), &st) == 0)
         return Fail(target + " already exists; an existing address book is never overwritten");
     if (errno != ENOENT)

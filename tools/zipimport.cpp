@@ -44,15 +44,20 @@ namespace {
 using tool::ParentOf;
 using tool::Print;
 
+int Fail(const QString& message)
+{
+    return tool::Fail("zipimport", message);
+}
 
-int Fail(const QString& message) { return tool::Fail("zipimport", message); }
-
-QString Errno() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString Errno()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Why the file at path must not be replaced by a directory, or empty when it may.
 QString RefusalFor(const std::string& path, const QString& shown, bool& exists, bool& empty)
 {
-    struct stat st {};
+    struct stat st { };
     exists = ::stat(path.c_str(), &st) == 0;
     empty = exists && st.st_size == 0;
     if (!exists)
@@ -104,7 +109,7 @@ int Import(const QStringList& sources, const std::string& target, bool sample)
     if (!refusal.isEmpty())
         return Fail(refusal);
     const std::string folder = ParentOf(target);
-    struct stat st {};
+    struct stat st { };
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Fail("the folder " + QFile::decodeName(folder.c_str()) + " does not exist");
 
@@ -130,7 +135,9 @@ int Import(const QStringList& sources, const std::string& target, bool sample)
     options.finished = [&](const PostalImport::SourceFile& file, qint64 fileRead, qint64 fileRejected) {
         read += fileRead;
         if (files.size() > 1)
-            Print(stdout, QString("zipimport: %1: %2 rows read, %3 rejected").arg(file.Shown()).arg(fileRead).arg(fileRejected));
+            Print(
+                stdout,
+                QString("zipimport: %1: %2 rows read, %3 rejected").arg(file.Shown()).arg(fileRead).arg(fileRejected));
     };
     auto summary = [&](qint64 written) {
         return QString("zipimport: %1 rows read, %2 rejected, %3 written").arg(read).arg(rejected).arg(written);
@@ -140,15 +147,19 @@ int Import(const QStringList& sources, const std::string& target, bool sample)
         report = PostalImport::Import(files, shownTarget, options);
     } catch (const PostalImport::NothingImported&) {
         if (rejected > PostalImport::kListedRejections)
-            Print(stderr, QString("zipimport: ... %1 further rejected rows not listed").arg(rejected - PostalImport::kListedRejections));
+            Print(stderr, QString("zipimport: ... %1 further rejected rows not listed")
+                              .arg(rejected - PostalImport::kListedRejections));
         Print(stdout, summary(0));
         return Fail(exists ? "no row could be imported; " + shownTarget + " was left as it was"
                            : "no row could be imported; " + shownTarget + " was not created");
     }
     if (rejected > PostalImport::kListedRejections)
-        Print(stderr, QString("zipimport: ... %1 further rejected rows not listed").arg(rejected - PostalImport::kListedRejections));
+        Print(stderr, QString("zipimport: ... %1 further rejected rows not listed")
+                          .arg(rejected - PostalImport::kListedRejections));
     Print(stdout, summary(report.written) + " to " + shownTarget +
-                      (!exists ? "" : empty ? " (it replaced an empty file)" : " (the previous directory was replaced)"));
+                      (!exists ? ""
+                       : empty ? " (it replaced an empty file)"
+                               : " (the previous directory was replaced)"));
     Print(stdout, QString("zipimport: %1 provinces, %2 postal codes").arg(report.provinces).arg(report.codes));
     return 0;
 }
@@ -165,10 +176,11 @@ int main(int argc, char** argv)
     for (int i = first; usable && i < argc; ++i)
         usable = argv[i][0] != '\0';
     if (!usable) {
-        std::fprintf(stderr, "usage: zipimport [--sample] SOURCE... TARGET\n"
-                             "  SOURCE: a directory file, a folder of them, or a ZIP archive of them (as Korea Post\n"
-                             "  publishes them); TARGET: the zipcode.db to build. --sample: the rows are the generated\n"
-                             "  sample, not Korea Post's (the program then says so)\n");
+        std::fprintf(stderr,
+                     "usage: zipimport [--sample] SOURCE... TARGET\n"
+                     "  SOURCE: a directory file, a folder of them, or a ZIP archive of them (as Korea Post\n"
+                     "  publishes them); TARGET: the zipcode.db to build. --sample: the rows are the generated\n"
+                     "  sample, not Korea Post's (the program then says so)\n");
         return 2;
     }
     QStringList sources;

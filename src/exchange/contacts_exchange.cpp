@@ -18,8 +18,8 @@ ContactValues EntryValues(const AddressEntry& e)
 
 AddressEntry EntryOf(ContactValues v)
 {
-    return {QString(), std::move(v.unit), std::move(v.name), std::move(v.tel), std::move(v.cell),
-            std::move(v.zip), std::move(v.address1), std::move(v.address2)};
+    return {QString(),         std::move(v.unit), std::move(v.name),     std::move(v.tel),
+            std::move(v.cell), std::move(v.zip),  std::move(v.address1), std::move(v.address2)};
 }
 
 ImportReport Import(const QStringList& files, const std::optional<QString>& category, bool dryRun)

@@ -18,7 +18,7 @@ namespace PostalImport {
 
 namespace {
 
-const qsizetype kChunk = 4 << 20;        // bytes of whole lines handed to the reader at once
+const qsizetype kChunk = 4 << 20;         // bytes of whole lines handed to the reader at once
 const qsizetype kLongestLine = 64 << 20;  // a "line" longer than this is not a directory file
 const qint64 kRowsBetweenLooks = 8192;    // rows between progress reports and cancel checks
 
@@ -116,7 +116,7 @@ QString ShiftLines(const QString& message, qint64 shift)
 // before it, so no more than a piece is ever held.
 class PieceReader {
 public:
-    PieceReader(BlockReader& blocks, const SourceFile& file) : blocks_(blocks), file_(file) {}
+    PieceReader(BlockReader& blocks, const SourceFile& file) : blocks_(blocks), file_(file) { }
 
     // The first piece: the header is read from it. Throws the reader's error, naming the file.
     const PostalSource::File& Start()
@@ -139,7 +139,7 @@ public:
     void ReadRows(const std::function<void(const PostalSource::Row&)>& accept,
                   const std::function<void(int, const QString&)>& reject, const std::function<void(qint64)>& bytes)
     {
-        qint64 newlines = 0;  // line ends of the file before the piece
+        qint64 newlines = 0;                    // line ends of the file before the piece
         const bool cp949 = reader_->IsCp949();  // as the first piece showed: later ones are not examined again
         for (bool first = true;; first = false) {
             // The reader counts the header put before a later piece as line 1.
@@ -198,7 +198,8 @@ private:
 // pairs of old and new codes, into a table of their own made at the first pair.
 class DirectoryWriter {
 public:
-    explicit DirectoryWriter(const QString& path) try : db_(path, TSQLiteDatabase::OpenMode::ExistingOnly) {
+    explicit DirectoryWriter(const QString& path)
+    try : db_(path, TSQLiteDatabase::OpenMode::ExistingOnly) {
         // The file is a scratch copy until it is renamed into place: no journal needed.
         db_.Query(QStringLiteral("PRAGMA journal_mode = OFF"));
         db_.Execute(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -247,8 +248,8 @@ public:
             db_.Execute(QString::fromLatin1(Schema::kZipcodeSource));
             db_.Execute(QStringLiteral("INSERT INTO zipcode_source (kind, files, data_date, loaded_at, row_count)"
                                        " VALUES (?, ?, ?, ?, ?)"),
-                        {ZipcodeDirectory::SourceKindText(source.kind), source.files.join(u'\n'), source.dataDate, source.loadedAt,
-                         QVariant(qlonglong(written_))});
+                        {ZipcodeDirectory::SourceKindText(source.kind), source.files.join(u'\n'), source.dataDate,
+                         source.loadedAt, QVariant(qlonglong(written_))});
             db_.Execute(QStringLiteral("COMMIT"));
             db_.Execute(QString::fromLatin1(Schema::kZipcodeIndex));
             if (oldCodes)
@@ -256,10 +257,12 @@ public:
             const QString fault = db_.QuickCheck();
             if (!fault.isEmpty())
                 throw EError(QStringLiteral("새 우편번호 자료가 검사를 통과하지 못했습니다: ") + fault);
-            const TSQLiteTable counts = db_.Query(QStringLiteral(
-                "SELECT count(*), count(DISTINCT sido), count(DISTINCT zipcode) FROM zipcode"));
+            const TSQLiteTable counts = db_.Query(
+                QStringLiteral("SELECT count(*), count(DISTINCT sido), count(DISTINCT zipcode) FROM zipcode"));
             if (counts.Text(0, 0).toLongLong() != written_)
-                throw EError(QStringLiteral("새 우편번호 자료에 %1행을 썼는데 %2행이 있습니다").arg(written_).arg(counts.Text(0, 0)));
+                throw EError(QStringLiteral("새 우편번호 자료에 %1행을 썼는데 %2행이 있습니다")
+                                 .arg(written_)
+                                 .arg(counts.Text(0, 0)));
             provinces = counts.Text(0, 1).toInt();
             codes = counts.Text(0, 2).toInt();
             db_.Close();
@@ -337,7 +340,8 @@ std::vector<SourceFile> FilesOf(const QStringList& sources, const std::function<
                     skipped(source + ": " + e.name);
             }
             if (qsizetype(files.size()) == before)
-                throw EError(QStringLiteral("압축 파일 %1에 우편번호 자료 파일(.txt, .csv, .tsv)이 없습니다").arg(source));
+                throw EError(
+                    QStringLiteral("압축 파일 %1에 우편번호 자료 파일(.txt, .csv, .tsv)이 없습니다").arg(source));
         } else {
             files.push_back({source, {}, info.size()});
         }
@@ -364,7 +368,8 @@ QString RefusalFor(const QString& target)
                 return QStringLiteral("%1에는 %2 표가 있어 우편번호 자료가 아닙니다. 바꾸지 않았습니다")
                     .arg(target, tables.Text(row, 0));
     } catch (const ESQLiteException&) {
-        return QStringLiteral("%1은(는) 우편번호 자료가 아닙니다(읽을 수 있는 SQLite 파일이 아닙니다). 바꾸지 않았습니다")
+        return QStringLiteral(
+                   "%1은(는) 우편번호 자료가 아닙니다(읽을 수 있는 SQLite 파일이 아닙니다). 바꾸지 않았습니다")
             .arg(target);
     }
     return {};
@@ -446,8 +451,8 @@ Report Import(const std::vector<SourceFile>& files, const QString& target, const
     source.kind = options.sample ? Provenance::Kind::Sample : Provenance::Kind::KoreaPost;
     QStringList names;
     for (const SourceFile& f : files) {
-        const QString name = f.entry.isEmpty() ? QFileInfo(f.path).fileName()
-                                               : QFileInfo(f.path).fileName() + u'/' + f.entry;
+        const QString name =
+            f.entry.isEmpty() ? QFileInfo(f.path).fileName() : QFileInfo(f.path).fileName() + u'/' + f.entry;
         source.files << name;
     }
     source.dataDate = DataDateOf(source.files);

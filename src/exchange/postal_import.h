@@ -56,17 +56,17 @@ struct Options {
     bool collapseBuildings = true;
     std::function<void(const SourceFile&, const PostalSource::File& header)> started;  // a file is begun
     std::function<void(const Rejection&)> rejected;
-    std::function<void(const SourceFile&, qint64 read, qint64 rejected)> finished;   // a file is done
+    std::function<void(const SourceFile&, qint64 read, qint64 rejected)> finished;  // a file is done
     std::function<void(const Progress&)> progress;  // now and then, from the importing thread
     const std::atomic<bool>* cancel = nullptr;      // set from anywhere: the import stops soon
 };
 
 struct Report {
-    qint64 read = 0;      // data rows in the files
-    qint64 rejected = 0;  // of them, not readable
-    qint64 written = 0;   // rows of the new directory (runs of buildings make one row each)
-    int provinces = 0;    // distinct sido
-    int codes = 0;        // distinct postal codes
+    qint64 read = 0;                    // data rows in the files
+    qint64 rejected = 0;                // of them, not readable
+    qint64 written = 0;                 // rows of the new directory (runs of buildings make one row each)
+    int provinces = 0;                  // distinct sido
+    int codes = 0;                      // distinct postal codes
     std::vector<Rejection> rejections;  // the first kListedRejections of them
     Provenance provenance;
 };
@@ -75,7 +75,7 @@ inline constexpr int kListedRejections = 100;
 // Raised when options.cancel was set; the target is untouched.
 class Cancelled : public EError {
 public:
-    Cancelled() : EError(QStringLiteral("가져오기를 취소했습니다")) {}
+    Cancelled() : EError(QStringLiteral("가져오기를 취소했습니다")) { }
 };
 // Raised when no row could be read; the target is untouched.
 class NothingImported : public EError {

@@ -37,11 +37,17 @@ void BuildingRuns::Add(const PostalSource::Row& building)
     const PostalSource::Lot& lot = building.lot;
     if (lot.main > 0 && !lot.dong.isEmpty()) {
         bool created = false;
-        Run& run = RunOf(lotIndex_, lotRuns_, {building.zipcode, building.sido, building.gugun, lot.dong, lot.ri, lot.mountain},
-                         created);
+        Run& run = RunOf(lotIndex_, lotRuns_,
+                         {building.zipcode, building.sido, building.gugun, lot.dong, lot.ri, lot.mountain}, created);
         if (created)
-            run.row = {building.zipcode, building.sido, building.gugun, lot.dong, lot.ri, {},
-                       lot.mountain ? kMountain : QString(), {}};
+            run.row = {building.zipcode,
+                       building.sido,
+                       building.gugun,
+                       lot.dong,
+                       lot.ri,
+                       {},
+                       lot.mountain ? kMountain : QString(),
+                       {}};
         run.Extend({lot.main, lot.sub});
     }
     if (lot.oldZip >= 0)
@@ -62,11 +68,17 @@ void BuildingRuns::Add(const PostalSource::Row& building)
     n.sub = dash < 0 ? 0 : bunji.sliced(dash + 1).toInt();
 
     bool created = false;
-    Run& run = RunOf(roadIndex_, roadRuns_, {building.zipcode, building.sido, building.gugun, building.dong, {}, underground},
-                     created);
+    Run& run = RunOf(roadIndex_, roadRuns_,
+                     {building.zipcode, building.sido, building.gugun, building.dong, {}, underground}, created);
     if (created)
-        run.row = {building.zipcode, building.sido, building.gugun, building.dong, {}, {},
-                   underground ? kUnderground : QString(), {}};
+        run.row = {building.zipcode,
+                   building.sido,
+                   building.gugun,
+                   building.dong,
+                   {},
+                   {},
+                   underground ? kUnderground : QString(),
+                   {}};
     run.Extend(n);
 }
 

@@ -23,7 +23,7 @@ class BuildingRuns {
 public:
     using WriteRow = std::function<void(const PostalSource::Row&)>;
     using WriteOldCode = std::function<void(const QString& oldZip, const QString& zipcode)>;
-    BuildingRuns(WriteRow write, WriteOldCode writeOld) : write_(std::move(write)), writeOld_(std::move(writeOld)) {}
+    BuildingRuns(WriteRow write, WriteOldCode writeOld) : write_(std::move(write)), writeOld_(std::move(writeOld)) { }
 
     // A row as the building file's reader gives it: dong "[읍면 ]도로명", bldg the building's
     // own name (may be empty), bunji "[지하 ]본번[-부번]", and its lot.
@@ -66,5 +66,5 @@ private:
     std::vector<Run> roadRuns_;        // in the order their first building came
     QHash<Key, qsizetype> lotIndex_;   // in lotRuns_
     std::vector<Run> lotRuns_;
-    std::vector<quint64> oldCodes_;    // old code × 100000 + new code
+    std::vector<quint64> oldCodes_;  // old code × 100000 + new code
 };

@@ -69,7 +69,7 @@ bool HasEndRecord(const QString& path, const QByteArray& bytes)
 struct ArchiveReader::State {
     archive* a = nullptr;
     archive_entry* current = nullptr;
-    QString path;     // on disk, or empty
+    QString path;      // on disk, or empty
     QByteArray bytes;  // in memory
     bool atEnd = false;
     int index = -1;                  // of the current entry, in stored order
@@ -112,11 +112,11 @@ archive* ArchiveReader::NewArchive(bool cp949Names) const
     if (cp949Names && archive_read_set_format_option(a, "zip", "hdrcharset", "CP949") < ARCHIVE_WARN) {
         const QString detail = Detail(a);
         archive_read_free(a);
-        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: CP949 이름을 읽을 변환기가 없습니다 (%2)").arg(shown_, detail));
+        Fail(QStringLiteral("압축 파일 %1을(를) 열 수 없습니다: CP949 이름을 읽을 변환기가 없습니다 (%2)")
+                 .arg(shown_, detail));
     }
-    const int r = s.path.isEmpty()
-                      ? archive_read_open_memory(a, s.bytes.constData(), size_t(s.bytes.size()))
-                      : archive_read_open_filename(a, QFile::encodeName(s.path).constData(), 64 * 1024);
+    const int r = s.path.isEmpty() ? archive_read_open_memory(a, s.bytes.constData(), size_t(s.bytes.size()))
+                                   : archive_read_open_filename(a, QFile::encodeName(s.path).constData(), 64 * 1024);
     if (r < ARCHIVE_WARN) {
         const QString detail = Detail(a);
         archive_read_free(a);
@@ -157,7 +157,8 @@ void ArchiveReader::Open()
     // Without its end record an archive was cut short (a download that did not finish): the
     // entries before the cut could be read, the rest would be missing without a word.
     if (!HasEndRecord(s.path, s.bytes))
-        Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (끝부분이 없습니다: 내려받기가 덜 끝났을 수 있습니다)")
+        Fail(QStringLiteral("압축 파일 %1이(가) 손상되었거나 ZIP 파일이 아닙니다 (끝부분이 없습니다: 내려받기가 덜 "
+                            "끝났을 수 있습니다)")
                  .arg(shown_));
     s.a = NewArchive(true);
 }
@@ -184,7 +185,8 @@ bool ArchiveReader::Next()
     if (!utf8)
         utf8 = archive_entry_pathname(s.current);
     QString name = QString::fromUtf8(utf8 ? utf8 : "");
-    if (r == ARCHIVE_WARN && QByteArray(archive_error_string(s.a) ? archive_error_string(s.a) : "").contains("Pathname"))
+    if (r == ARCHIVE_WARN &&
+        QByteArray(archive_error_string(s.a) ? archive_error_string(s.a) : "").contains("Pathname"))
         name = StoredName(s.index);
     entry_.folder = archive_entry_filetype(s.current) == AE_IFDIR || name.endsWith(u'/');
     while (name.endsWith(u'/'))
@@ -220,7 +222,8 @@ QByteArray ArchiveReader::ReadAll(qint64 limit)
     char buffer[64 * 1024];
     while (const qsizetype n = Read(buffer, sizeof buffer)) {
         if (all.size() + n > limit)
-            Fail(QStringLiteral("압축 파일 %1의 %2 항목이 너무 커서 한꺼번에 읽을 수 없습니다").arg(shown_, entry_.name));
+            Fail(QStringLiteral("압축 파일 %1의 %2 항목이 너무 커서 한꺼번에 읽을 수 없습니다")
+                     .arg(shown_, entry_.name));
         all.append(buffer, n);
     }
     return all;

@@ -17,9 +17,9 @@
 #include <vector>
 
 struct ArchiveEntry {
-    QString name;       // path inside the archive, '/'-separated, no trailing '/'
+    QString name;  // path inside the archive, '/'-separated, no trailing '/'
     bool folder = false;
-    qint64 size = -1;   // unpacked size in bytes; -1 when the archive does not tell it
+    qint64 size = -1;  // unpacked size in bytes; -1 when the archive does not tell it
 };
 
 // One pass over an archive, entry by entry, in the order they are stored:
@@ -32,7 +32,7 @@ struct ArchiveEntry {
 // The bytes of the current entry are read only when asked for; Next() skips what is left.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(const QString& path);  // a ZIP file on disk
+    explicit ArchiveReader(const QString& path);                         // a ZIP file on disk
     explicit ArchiveReader(QByteArray bytes, const QString& shownName);  // a ZIP held in memory
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;

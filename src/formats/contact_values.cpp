@@ -55,8 +55,7 @@ bool IsMobileLabel(const QString& label)
 bool IsFaxLabel(const QString& label)
 {
     const QString l = label.toLower();
-    return l.contains(QLatin1String("fax")) || l.contains(QLatin1String("pager")) ||
-           l.contains(QStringLiteral("팩스"));
+    return l.contains(QLatin1String("fax")) || l.contains(QLatin1String("pager")) || l.contains(QStringLiteral("팩스"));
 }
 
 void Phones::Add(const QString& value, bool mobile, bool isFax, int from)

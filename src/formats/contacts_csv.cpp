@@ -14,17 +14,34 @@ namespace Contacts {
 namespace {
 
 enum class Role {
-    Ignore, FullName, Given, Family, Labels, Categories, Category,
-    Cell, Tel, Fax, PhoneType, PhoneValue,
-    Street, City, Region, Zip, Extended, Formatted, Line1,
+    Ignore,
+    FullName,
+    Given,
+    Family,
+    Labels,
+    Categories,
+    Category,
+    Cell,
+    Tel,
+    Fax,
+    PhoneType,
+    PhoneValue,
+    Street,
+    City,
+    Region,
+    Zip,
+    Extended,
+    Formatted,
+    Line1,
 };
 
 struct Column {
     Column(Role r = Role::Ignore, QString g = {}, bool korean = false)
-        : role(r), group(std::move(g)), koreanName(korean) {}
+        : role(r), group(std::move(g)), koreanName(korean)
+    { }
     Role role;
-    QString group;    // the phone or address a column belongs to
-    bool koreanName;  // "이름": the given name when a "성" column is there too
+    QString group;     // the phone or address a column belongs to
+    bool koreanName;   // "이름": the given name when a "성" column is there too
     int address = -1;  // an address part's place in the order of the addresses
 };
 
@@ -97,11 +114,11 @@ Column Classify(const QString& header)
         QStringLiteral("^(home|business|other) (street|street 2|street 3|city|state|postal code)$"));
     if (const auto m = outlookAddress.match(h); m.hasMatch()) {
         const QString what = m.captured(2);
-        const Role role = what == QLatin1String("street")         ? Role::Street
+        const Role role = what == QLatin1String("street")            ? Role::Street
                           : what.startsWith(QLatin1String("street")) ? Role::Extended
-                          : what == QLatin1String("city")           ? Role::City
-                          : what == QLatin1String("state")          ? Role::Region
-                                                                    : Role::Zip;
+                          : what == QLatin1String("city")            ? Role::City
+                          : what == QLatin1String("state")           ? Role::Region
+                                                                     : Role::Zip;
         return {role, m.captured(1)};
     }
 
@@ -160,7 +177,7 @@ struct AddressParts {
 // and tab-separated text, Excel workbooks): Header once, then Row for each row after it.
 class SheetMapping {
 public:
-    explicit SheetMapping(FileResult& result) : result(result) {}
+    explicit SheetMapping(FileResult& result) : result(result) { }
 
     // The header row: what each column means. False when it names nothing known.
     bool Header(const std::vector<QStringView>& fields, int line)
@@ -220,8 +237,7 @@ public:
             const QStringView value = field(c);
             switch (col.role) {
             case Role::Ignore:
-            case Role::PhoneType:
-                break;
+            case Role::PhoneType: break;
             case Role::FullName:
                 if (full.isEmpty())
                     full = value.toString();
@@ -255,9 +271,7 @@ public:
             }
             case Role::Cell:
             case Role::Tel:
-            case Role::Fax:
-                addPhones(value, col.role == Role::Cell, col.role == Role::Fax);
-                break;
+            case Role::Fax: addPhones(value, col.role == Role::Cell, col.role == Role::Fax); break;
             case Role::PhoneValue: {
                 const auto t = typeColumn.find(col.group);
                 const QString type = t == typeColumn.end() ? QString() : field(size_t(t->second)).toString();
@@ -306,8 +320,8 @@ void ReadCsv(const QString& text, FileResult& result)
     bool header = true;
     while (reader.Next()) {
         if (reader.Error() == Delimited::Fault::UnclosedQuote) {
-            result.rejects.push_back({result.file, reader.Line(), Fault::UnclosedQuote,
-                                      QStringLiteral("line %1").arg(reader.ErrorLine())});
+            result.rejects.push_back(
+                {result.file, reader.Line(), Fault::UnclosedQuote, QStringLiteral("line %1").arg(reader.ErrorLine())});
             return;
         }
         if (!header) {
@@ -331,7 +345,6 @@ void ReadRows(const std::vector<QStringList>& rows, FileResult& result)
             return;
     }
 }
-
 
 namespace {
 

@@ -39,17 +39,20 @@ void TakeCard(const VCard::Card& card, FileResult& result)
     if (m.undecodable) {
         const VCard::Property& p = *m.undecodable;
         const QByteArray charset = p.Param("CHARSET").value_or(QByteArray());
-        result.rejects.push_back({result.file, p.line, Fault::BadEncoding,
-                                  QString::fromUtf8(p.Name()).toUpper() +
-                                      (charset.isEmpty() ? QString()
-                                                         : QStringLiteral(" (") + QString::fromUtf8(charset) +
-                                                               QStringLiteral(")"))});
+        result.rejects.push_back(
+            {result.file, p.line, Fault::BadEncoding,
+             QString::fromUtf8(p.Name()).toUpper() +
+                 (charset.isEmpty() ? QString()
+                                    : QStringLiteral(" (") + QString::fromUtf8(charset) + QStringLiteral(")"))});
         return;
     }
     TakeRecord(result, std::move(m.values), card.line);
 }
 
-bool Blank(const QString& s) { return s.trimmed().isEmpty(); }
+bool Blank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 
 }  // namespace
 
@@ -129,8 +132,8 @@ FileResult ReadBytes(QByteArray bytes, const QString& name)
     } else if (VCard::LooksLikeVCard(bytes)) {
         result.kind = QStringLiteral("vCard");
         std::vector<VCard::Issue> issues;
-        const std::optional<QString> encoding =
-            VCard::ReadEach(bytes, [&](const VCard::Card& card) { TakeCard(card, result); }, issues);
+        const std::optional<QString> encoding = VCard::ReadEach(
+            bytes, [&](const VCard::Card& card) { TakeCard(card, result); }, issues);
         bytes = QByteArray();
         if (!encoding) {
             result.kind.clear();

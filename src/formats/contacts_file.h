@@ -14,26 +14,26 @@ namespace Contacts {
 
 // Why a file, a card or a row was not taken (or, for NotAProperty, what was skipped).
 enum class Fault {
-    Unreadable,       // the file cannot be opened or read; detail: the system's reason
-    NotText,          // neither UTF-8 nor CP949, or UTF-16
-    NoKnownColumn,    // a CSV header line naming nothing we know
-    UnclosedQuote,    // a CSV field whose quote is never closed
-    CardNotEnded,     // BEGIN:VCARD without its END:VCARD
-    OutsideCard,      // text in a vCard file that belongs to no card
-    NotAProperty,     // a line inside a card without NAME:VALUE: skipped, the card kept
-    BadEncoding,      // quoted-printable or charset that cannot be decoded; detail names it
-    NoNameNoNumber,   // nothing to make an entry of
+    Unreadable,      // the file cannot be opened or read; detail: the system's reason
+    NotText,         // neither UTF-8 nor CP949, or UTF-16
+    NoKnownColumn,   // a CSV header line naming nothing we know
+    UnclosedQuote,   // a CSV field whose quote is never closed
+    CardNotEnded,    // BEGIN:VCARD without its END:VCARD
+    OutsideCard,     // text in a vCard file that belongs to no card
+    NotAProperty,    // a line inside a card without NAME:VALUE: skipped, the card kept
+    BadEncoding,     // quoted-printable or charset that cannot be decoded; detail names it
+    NoNameNoNumber,  // nothing to make an entry of
 };
 
 struct Reject {
-    QString file;   // as given
-    int line = 0;   // 1-based line where the card or row starts (0: the file as a whole)
+    QString file;  // as given
+    int line = 0;  // 1-based line where the card or row starts (0: the file as a whole)
     Fault fault = Fault::Unreadable;
     QString detail;
 };
-QString FaultText(Fault fault);         // English, for the command
-QString FaultTextKorean(Fault fault);   // for the program's summary
-QString RejectLine(const Reject& r);    // "file:line: reason[: detail]"
+QString FaultText(Fault fault);        // English, for the command
+QString FaultTextKorean(Fault fault);  // for the program's summary
+QString RejectLine(const Reject& r);   // "file:line: reason[: detail]"
 QString RejectLineKorean(const Reject& r);
 
 struct Record {
@@ -43,8 +43,8 @@ struct Record {
 
 struct FileResult {
     QString file;
-    QString kind;       // "vCard" or "CSV"
-    QString encoding;   // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
+    QString kind;      // "vCard" or "CSV"
+    QString encoding;  // "UTF-8", "UTF-8 with BOM", "UTF-16", "CP949"
     std::vector<Record> records;
     std::vector<Reject> rejects;
     std::vector<Reject> warnings;  // lines skipped in cards that were read all the same

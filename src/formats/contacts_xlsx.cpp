@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kMinWidth = 6;
 constexpr qint64 kPartLimit = qint64(512) << 20;  // no sheet of contacts comes near
-constexpr double kMaxWidth = 60;  // a longer text wraps to the next cell's border, still whole
+constexpr double kMaxWidth = 60;                  // a longer text wraps to the next cell's border, still whole
 
 // The same headers as the CSV export, read back by the same mapping.
 const char* const kHeaders[] = {"분류", "이름", "전화번호", "휴대폰", "우편번호", "주소", "상세주소"};
@@ -72,8 +72,10 @@ QString FirstSheetPart(const WorkbookPart& part)
                 if (a.name() == QLatin1String("id") && a.prefix() == QLatin1String("r"))
                     id = a.value().toString();
             if (id.isEmpty())
-                id = xml.attributes().value(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
-                                            QStringLiteral("id")).toString();
+                id = xml.attributes()
+                         .value(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+                                QStringLiteral("id"))
+                         .toString();
             break;
         }
     }
@@ -291,12 +293,13 @@ void ReadXlsx(QByteArray bytes, FileResult& result)
                     parts.insert(entry.name, zip.ReadAll(kPartLimit));
             }
         }
-        const std::vector<QStringList> rows = ReadFirstSheet([&parts](const QString& name) -> std::optional<QByteArray> {
-            const auto it = parts.constFind(name);
-            if (it == parts.constEnd())
-                return std::nullopt;
-            return *it;
-        });
+        const std::vector<QStringList> rows =
+            ReadFirstSheet([&parts](const QString& name) -> std::optional<QByteArray> {
+                const auto it = parts.constFind(name);
+                if (it == parts.constEnd())
+                    return std::nullopt;
+                return *it;
+            });
         ReadRows(rows, result);
     } catch (const EError& e) {
         result.rejects.push_back({result.file, 0, Fault::Unreadable, e.Message()});

@@ -12,7 +12,8 @@ const char* FaultText(Fault fault)
     return "";
 }
 
-Reader::Reader(QStringView text, Dialect dialect) : text_(text), dialect_(dialect) {}
+Reader::Reader(QStringView text, Dialect dialect) : text_(text), dialect_(dialect)
+{ }
 
 void Reader::EndLine()
 {

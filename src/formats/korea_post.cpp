@@ -16,30 +16,56 @@ struct Spelling {
 
 // Spellings seen in Korea Post's releases and in the older directory exports.
 const Spelling kSpellings[] = {
-    {Zip, "zipcode"}, {Zip, "우편번호"}, {Zip, "구역번호"}, {Zip, "새우편번호"}, {Zip, "기초구역번호"},
-    {Province, "sido"}, {Province, "시도"}, {Province, "시도명"},
-    {ProvinceLatin, "시도영문"}, {ProvinceLatin, "시도명영문"},
-    {District, "gugun"}, {District, "시군구"}, {District, "시군구명"},
-    {DistrictLatin, "시군구영문"}, {DistrictLatin, "시군구명영문"},
-    {EupMyeon, "읍면"}, {EupMyeon, "읍면명"},
-    {EupMyeonLatin, "읍면영문"}, {EupMyeonLatin, "읍면명영문"},
-    {EupMyeonDong, "dong"}, {EupMyeonDong, "읍면동"}, {EupMyeonDong, "읍면동명"},
-    {EupMyeonDongLatin, "읍면동영문"}, {EupMyeonDongLatin, "읍면동명영문"},
-    {Ri, "ri"}, {Ri, "리"}, {Ri, "리명"},
+    {Zip, "zipcode"},
+    {Zip, "우편번호"},
+    {Zip, "구역번호"},
+    {Zip, "새우편번호"},
+    {Zip, "기초구역번호"},
+    {Province, "sido"},
+    {Province, "시도"},
+    {Province, "시도명"},
+    {ProvinceLatin, "시도영문"},
+    {ProvinceLatin, "시도명영문"},
+    {District, "gugun"},
+    {District, "시군구"},
+    {District, "시군구명"},
+    {DistrictLatin, "시군구영문"},
+    {DistrictLatin, "시군구명영문"},
+    {EupMyeon, "읍면"},
+    {EupMyeon, "읍면명"},
+    {EupMyeonLatin, "읍면영문"},
+    {EupMyeonLatin, "읍면명영문"},
+    {EupMyeonDong, "dong"},
+    {EupMyeonDong, "읍면동"},
+    {EupMyeonDong, "읍면동명"},
+    {EupMyeonDongLatin, "읍면동영문"},
+    {EupMyeonDongLatin, "읍면동명영문"},
+    {Ri, "ri"},
+    {Ri, "리"},
+    {Ri, "리명"},
     {Mountain, "산여부"},
-    {AdminDong, "행정동"}, {AdminDong, "행정동명"},
-    {LotFirstMain, "시작주번지"}, {LotFirstMain, "지번본번시작"},
-    {LotFirstSub, "시작부번지"}, {LotFirstSub, "지번부번시작"},
-    {LotLastMain, "끝주번지"}, {LotLastMain, "지번본번종료"},
-    {LotLastSub, "끝부번지"}, {LotLastSub, "지번부번종료"},
+    {AdminDong, "행정동"},
+    {AdminDong, "행정동명"},
+    {LotFirstMain, "시작주번지"},
+    {LotFirstMain, "지번본번시작"},
+    {LotFirstSub, "시작부번지"},
+    {LotFirstSub, "지번부번시작"},
+    {LotLastMain, "끝주번지"},
+    {LotLastMain, "지번본번종료"},
+    {LotLastSub, "끝부번지"},
+    {LotLastSub, "지번부번종료"},
     {RoadCode, "도로명코드"},
     {Road, "도로명"},
     {RoadLatin, "도로명영문"},
     {Underground, "지하여부"},
-    {BldgFirstMain, "시작건물번호주"}, {BldgFirstMain, "건물번호본번시작"},
-    {BldgFirstSub, "시작건물번호부"}, {BldgFirstSub, "건물번호부번시작"},
-    {BldgLastMain, "끝건물번호주"}, {BldgLastMain, "건물번호본번종료"},
-    {BldgLastSub, "끝건물번호부"}, {BldgLastSub, "건물번호부번종료"},
+    {BldgFirstMain, "시작건물번호주"},
+    {BldgFirstMain, "건물번호본번시작"},
+    {BldgFirstSub, "시작건물번호부"},
+    {BldgFirstSub, "건물번호부번시작"},
+    {BldgLastMain, "끝건물번호주"},
+    {BldgLastMain, "건물번호본번종료"},
+    {BldgLastSub, "끝건물번호부"},
+    {BldgLastSub, "건물번호부번종료"},
     {RangeKind, "범위종류"},
     {BldgMain, "건물번호본번"},
     {BldgSub, "건물번호부번"},
@@ -53,9 +79,12 @@ const Spelling kSpellings[] = {
     {EmdSerial, "읍면동일련번호"},
     {OldZip, "구우편번호"},
     {ZipSerial, "우편번호일련번호"},
-    {Bldg, "bldg"}, {Bldg, "건물명"},
-    {Bunji, "bunji"}, {Bunji, "번지"},
-    {BunjiFirst, "stbunji"}, {BunjiLast, "edbunji"},
+    {Bldg, "bldg"},
+    {Bldg, "건물명"},
+    {Bunji, "bunji"},
+    {Bunji, "번지"},
+    {BunjiFirst, "stbunji"},
+    {BunjiLast, "edbunji"},
     {Seq, "seq"},
 };
 
@@ -94,8 +123,8 @@ void RoadDong(Fields& f, Row& row)
     row.ri.clear();
 }
 
-const Meaning kBuildingColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgMain, BldgSub,
-                                    DistrictBldgName};
+const Meaning kBuildingColumns[] = {Zip,         Province, District, EupMyeon,        Road,
+                                    Underground, BldgMain, BldgSub,  DistrictBldgName};
 // The old code as written in the file, NNNNNN or NNN-NNN, as a number; -1 for anything else.
 int OldZipOf(QStringView text)
 {
@@ -141,16 +170,16 @@ void BuildBuilding(Fields& f, Row& row)
     lot.oldZip = OldZipOf(f.View(OldZip));
 }
 
-const Meaning kRoadRangeColumns[] = {Zip, Province, District, EupMyeon, Road, Underground, BldgFirstMain,
-                                     BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind};
+const Meaning kRoadRangeColumns[] = {Zip,           Province,     District,     EupMyeon,    Road,     Underground,
+                                     BldgFirstMain, BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind};
 void BuildRoadRange(Fields& f, Row& row)
 {
     row.lot = {};
     RoadDong(f, row);
     const bool underground = f.Flag(Underground);
     row.bldg.clear();
-    QString range = NumberRange(f.Number(BldgFirstMain), f.Number(BldgFirstSub), f.Number(BldgLastMain),
-                                f.Number(BldgLastSub));
+    QString range =
+        NumberRange(f.Number(BldgFirstMain), f.Number(BldgFirstSub), f.Number(BldgLastMain), f.Number(BldgLastSub));
     const QStringView kind = f.View(RangeKind);
     if (kind.size() > 1 || (kind.size() == 1 && (kind[0] < u'0' || kind[0] > u'3')))
         f.Fail(QStringLiteral("%1 \"%2\": 0, 1, 2, 3 가운데 하나여야 합니다").arg(f.Name(RangeKind), kind));
@@ -161,8 +190,8 @@ void BuildRoadRange(Fields& f, Row& row)
     row.bunji = underground && !range.isEmpty() ? QStringLiteral("지하 ") + range : range;
 }
 
-const Meaning kLotRangeColumns[] = {Zip, Province, District, EupMyeonDong, Ri, Mountain,
-                                    LotFirstMain, LotFirstSub, LotLastMain, LotLastSub};
+const Meaning kLotRangeColumns[] = {Zip,      Province,     District,    EupMyeonDong, Ri,
+                                    Mountain, LotFirstMain, LotFirstSub, LotLastMain,  LotLastSub};
 void BuildLotRange(Fields& f, Row& row)
 {
     row.lot = {};
@@ -170,8 +199,8 @@ void BuildLotRange(Fields& f, Row& row)
     row.ri = f.Value(Ri);
     row.bldg.clear();
     const bool mountain = f.Flag(Mountain);
-    const QString range = NumberRange(f.Number(LotFirstMain), f.Number(LotFirstSub), f.Number(LotLastMain),
-                                      f.Number(LotLastSub));
+    const QString range =
+        NumberRange(f.Number(LotFirstMain), f.Number(LotFirstSub), f.Number(LotLastMain), f.Number(LotLastSub));
     row.bunji = mountain && !range.isEmpty() ? QStringLiteral("산 ") + range : range;
 }
 
@@ -201,8 +230,7 @@ struct LayoutColumns {
     void (*build)(Fields&, Row&);
 };
 
-template <size_t N>
-std::vector<Meaning> List(const Meaning (&columns)[N])
+template <size_t N> std::vector<Meaning> List(const Meaning (&columns)[N])
 {
     return std::vector<Meaning>(columns, columns + N);
 }
@@ -448,10 +476,9 @@ File::File(QByteArrayView data, bool knownCp949) : data_(data)
             }
         }
     }
-    const QString why = !best->error.isEmpty()
-                            ? best->error
-                            : QStringLiteral("머리글 줄에 %1 열이 없습니다(가장 가까운 형식: %2)")
-                                  .arg(bestMissing.join(", "), LayoutNameKorean(bestLayout));
+    const QString why = !best->error.isEmpty() ? best->error
+                                               : QStringLiteral("머리글 줄에 %1 열이 없습니다(가장 가까운 형식: %2)")
+                                                     .arg(bestMissing.join(", "), LayoutNameKorean(bestLayout));
     throw EError(QStringLiteral("%1번째 줄: %2").arg(headerLine_).arg(why));
 }
 
@@ -472,7 +499,10 @@ QStringView Fields::View(Meaning m) const
     return index_[m] < 0 ? QStringView() : fields_[size_t(index_[m])].trimmed();
 }
 
-QString Fields::Name(Meaning m) const { return names_[index_[m]].trimmed(); }
+QString Fields::Name(Meaning m) const
+{
+    return names_[index_[m]].trimmed();
+}
 
 void Fields::Fail(const QString& reason)
 {
@@ -555,7 +585,9 @@ int File::ReadRows(const std::function<void(const Row&)>& accept,
         for (size_t f = size_t(fieldCount_); f < fields.size(); ++f)
             extraText = extraText || !fields[f].trimmed().isEmpty();
         if (qsizetype(fields.size()) < fieldCount_ || extraText) {
-            reject(line, QStringLiteral("칸 수가 맞지 않습니다(%1칸이어야 하는데 %2칸입니다)").arg(fieldCount_).arg(fields.size()));
+            reject(line, QStringLiteral("칸 수가 맞지 않습니다(%1칸이어야 하는데 %2칸입니다)")
+                             .arg(fieldCount_)
+                             .arg(fields.size()));
             continue;
         }
         Fields f(fields, index_, names_);

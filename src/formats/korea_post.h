@@ -43,14 +43,48 @@ QString LayoutNameKorean(Layout layout);  // "도로명주소 범위" ..., for m
 
 // What a column holds, whatever its header calls it.
 enum Meaning {
-    Zip, Province, ProvinceLatin, District, DistrictLatin, EupMyeon, EupMyeonLatin,
-    EupMyeonDong, EupMyeonDongLatin, Ri, Mountain, AdminDong,
-    LotFirstMain, LotFirstSub, LotLastMain, LotLastSub,
-    RoadCode, Road, RoadLatin, Underground,
-    BldgFirstMain, BldgFirstSub, BldgLastMain, BldgLastSub, RangeKind,
-    BldgMain, BldgSub, BldgManageNo, BulkName, DistrictBldgName, LegalDongCode, LegalDong,
-    LotMain, LotSub, EmdSerial, OldZip, ZipSerial,
-    Bldg, Bunji, BunjiFirst, BunjiLast, Seq,
+    Zip,
+    Province,
+    ProvinceLatin,
+    District,
+    DistrictLatin,
+    EupMyeon,
+    EupMyeonLatin,
+    EupMyeonDong,
+    EupMyeonDongLatin,
+    Ri,
+    Mountain,
+    AdminDong,
+    LotFirstMain,
+    LotFirstSub,
+    LotLastMain,
+    LotLastSub,
+    RoadCode,
+    Road,
+    RoadLatin,
+    Underground,
+    BldgFirstMain,
+    BldgFirstSub,
+    BldgLastMain,
+    BldgLastSub,
+    RangeKind,
+    BldgMain,
+    BldgSub,
+    BldgManageNo,
+    BulkName,
+    DistrictBldgName,
+    LegalDongCode,
+    LegalDong,
+    LotMain,
+    LotSub,
+    EmdSerial,
+    OldZip,
+    ZipSerial,
+    Bldg,
+    Bunji,
+    BunjiFirst,
+    BunjiLast,
+    Seq,
     MeaningCount
 };
 
@@ -61,17 +95,17 @@ Meaning MeaningOf(const QString& headerName);
 // go to the first reason kept (later ones are dropped: one reason per line).
 class Fields {
 public:
-    Fields(const std::vector<QStringView>& fields, const std::array<int, MeaningCount>& index,
-           const QStringList& names)
-        : fields_(fields), index_(index), names_(names) {}
-    QStringView View(Meaning m) const;   // trimmed; empty when the column is absent
+    Fields(const std::vector<QStringView>& fields, const std::array<int, MeaningCount>& index, const QStringList& names)
+        : fields_(fields), index_(index), names_(names)
+    { }
+    QStringView View(Meaning m) const;  // trimmed; empty when the column is absent
     QString Value(Meaning m) const { return View(m).toString(); }
     bool Has(Meaning m) const { return index_[m] >= 0; }
-    int Number(Meaning m);               // a number column; empty reads as 0
-    bool Flag(Meaning m);                // a column of 0 or 1; empty reads as 0
-    void Fail(const QString& reason);    // keeps the first reason
+    int Number(Meaning m);             // a number column; empty reads as 0
+    bool Flag(Meaning m);              // a column of 0 or 1; empty reads as 0
+    void Fail(const QString& reason);  // keeps the first reason
     const QString& Why() const { return why_; }
-    QString Name(Meaning m) const;       // the column's header name
+    QString Name(Meaning m) const;  // the column's header name
 
 private:
     const std::vector<QStringView>& fields_;

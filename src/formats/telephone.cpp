@@ -7,7 +7,10 @@ namespace Telephone {
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool AllDigits(QStringView s)
 {

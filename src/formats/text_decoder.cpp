@@ -7,7 +7,8 @@
 #include <cstring>
 #include <iconv.h>
 
-LegacyDecoder::LegacyDecoder(const char* encoding) : cd_(iconv_open("UTF-8", encoding)) {}
+LegacyDecoder::LegacyDecoder(const char* encoding) : cd_(iconv_open("UTF-8", encoding))
+{ }
 
 LegacyDecoder::~LegacyDecoder()
 {
@@ -15,7 +16,10 @@ LegacyDecoder::~LegacyDecoder()
         iconv_close(static_cast<iconv_t>(cd_));
 }
 
-bool LegacyDecoder::Valid() const { return cd_ != reinterpret_cast<void*>(-1); }
+bool LegacyDecoder::Valid() const
+{
+    return cd_ != reinterpret_cast<void*>(-1);
+}
 
 qsizetype LegacyDecoder::Convert(QByteArrayView in, const std::function<void(const char*, size_t)>& sink)
 {

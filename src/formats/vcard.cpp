@@ -34,8 +34,14 @@ QByteArrayView Trimmed(QByteArrayView s)
     return s;
 }
 
-bool IsBegin(QByteArrayView line) { return EqualsNoCase(Trimmed(line), "BEGIN:VCARD"); }
-bool IsEnd(QByteArrayView line) { return EqualsNoCase(Trimmed(line), "END:VCARD"); }
+bool IsBegin(QByteArrayView line)
+{
+    return EqualsNoCase(Trimmed(line), "BEGIN:VCARD");
+}
+bool IsEnd(QByteArrayView line)
+{
+    return EqualsNoCase(Trimmed(line), "END:VCARD");
+}
 
 // Position of the first c outside double quotes, or -1.
 qsizetype FindUnquoted(QByteArrayView s, char c, qsizetype from = 0)
@@ -140,7 +146,12 @@ void AppendFolded(QByteArray& out, QByteArrayView line, bool quotedPrintable)
     qsizetype width = 0, from = 0;  // the line from `from` on is not written yet
     for (qsizetype i = 0; i < line.size();) {
         const auto u = uchar(line[i]);
-        qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1) : u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+        qsizetype length = quotedPrintable ? (u == '=' ? 3 : 1)
+                           : u < 0x80      ? 1
+                           : u >= 0xF0     ? 4
+                           : u >= 0xE0     ? 3
+                           : u >= 0xC0     ? 2
+                                           : 1;
         length = std::min(length, line.size() - i);
         if (width + length > 75) {
             out += line.sliced(from, i - from);
@@ -321,7 +332,10 @@ QByteArray Property::Encoding() const
     return {};
 }
 
-QByteArray Property::Charset() const { return Param("CHARSET").value_or(QByteArray()).toUpper(); }
+QByteArray Property::Charset() const
+{
+    return Param("CHARSET").value_or(QByteArray()).toUpper();
+}
 
 bool Property::IsUri() const
 {
@@ -564,8 +578,8 @@ std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<vo
                 const QByteArrayView next = lines.Content();
                 return next.startsWith(' ') || next.startsWith('\t') ||
                        (base64 && !next.isEmpty() && FindUnquoted(next, ':') < 0) ||
-                       (qp && (logical.isEmpty() ? firstLine : QByteArrayView(logical)).endsWith('=') &&
-                        !IsEnd(next) && !IsBegin(next));
+                       (qp && (logical.isEmpty() ? firstLine : QByteArrayView(logical)).endsWith('=') && !IsEnd(next) &&
+                        !IsBegin(next));
             };
             if (!continues()) {
                 p.source_ = bytesOf(first, lines.Start());
@@ -637,8 +651,8 @@ std::optional<QString> Reader::Read(QByteArrayView bytes, const std::function<vo
 std::optional<Document> Read(QByteArrayView bytes)
 {
     Document doc;
-    const std::optional<QString> encoding =
-        Reader::Read(bytes, [&](Card& card) { doc.cards.push_back(std::move(card)); }, doc.issues, false);
+    const std::optional<QString> encoding = Reader::Read(
+        bytes, [&](Card& card) { doc.cards.push_back(std::move(card)); }, doc.issues, false);
     if (!encoding)
         return std::nullopt;
     doc.encoding = *encoding;

@@ -56,7 +56,7 @@ public:
     // TYPE values and 2.1 bare parameters, in lower case: "cell", "voice", "pref", ...
     QStringList Types() const;
     bool HasType(QByteArrayView lowerCaseType) const;  // the same without making the list
-    bool IsUri() const;  // VALUE=uri
+    bool IsUri() const;                                // VALUE=uri
     // The first value of a parameter, quotes removed; none when absent.
     std::optional<QByteArray> Param(QByteArrayView paramName) const;
 

@@ -15,7 +15,10 @@ struct Sources {
     int categoryPart = 0;  // which of the comma-separated categories
 };
 
-QString GroupKey(const Property& p) { return QString::fromUtf8(p.Group()).toLower(); }
+QString GroupKey(const Property& p)
+{
+    return QString::fromUtf8(p.Group()).toLower();
+}
 
 // " 내선 " is how a Korean writes an extension; a tel: URI writes it ";ext=".
 const QString kExtension = QStringLiteral(" 내선 ");
@@ -57,9 +60,13 @@ enum class Kind { Other, Fn, N, Org, Tel, Adr, Categories, GroupMembership };
 
 Kind KindOf(const Property& p)
 {
-    static const std::pair<const char*, Kind> kinds[] = {
-        {"TEL", Kind::Tel}, {"N", Kind::N}, {"FN", Kind::Fn}, {"ADR", Kind::Adr}, {"CATEGORIES", Kind::Categories},
-        {"ORG", Kind::Org}, {"X-GROUP-MEMBERSHIP", Kind::GroupMembership}};
+    static const std::pair<const char*, Kind> kinds[] = {{"TEL", Kind::Tel},
+                                                         {"N", Kind::N},
+                                                         {"FN", Kind::Fn},
+                                                         {"ADR", Kind::Adr},
+                                                         {"CATEGORIES", Kind::Categories},
+                                                         {"ORG", Kind::Org},
+                                                         {"X-GROUP-MEMBERSHIP", Kind::GroupMembership}};
     for (const auto& [name, kind] : kinds)
         if (p.Is(name))
             return kind;
@@ -117,8 +124,8 @@ Mapped Map(const Card& card, Sources& from)
             const bool labelled = label != labels.end();
             const bool mobile = p.HasType("cell") || p.HasType("mobile") || p.HasType("iphone") ||
                                 (labelled && IsMobileLabel(label->second));
-            const bool fax = !mobile && (p.HasType("fax") || p.HasType("pager") ||
-                                         (labelled && IsFaxLabel(label->second)));
+            const bool fax =
+                !mobile && (p.HasType("fax") || p.HasType("pager") || (labelled && IsFaxLabel(label->second)));
             phones.Add(number, mobile, fax, index);
         } else if (kind == Kind::Adr && !haveAdr) {
             const auto parts = EscapedParts(*text, u';');

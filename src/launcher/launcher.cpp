@@ -70,8 +70,14 @@ std::string KoreanReason(int code)
     }
 }
 
-std::string Errno() { return KoreanReason(errno); }
-std::string ReasonOf(const std::error_code& ec) { return KoreanReason(ec.value()); }
+std::string Errno()
+{
+    return KoreanReason(errno);
+}
+std::string ReasonOf(const std::error_code& ec)
+{
+    return KoreanReason(ec.value());
+}
 
 // What to do when a folder or a file there cannot be written.
 std::string GiveWriteRemedy(const fs::path& path)
@@ -146,14 +152,15 @@ void CheckBookWritable(const fs::path& book)
 
 bool Exists(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 // True when copy is missing or older than installed.
 bool IsNewer(const fs::path& installed, const fs::path& copy)
 {
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     if (::stat(installed.c_str(), &in) != 0)
         throw Failure{"설치된 파일을 찾을 수 없습니다", installed, Errno()};
     if (::stat(copy.c_str(), &out) != 0)
@@ -170,7 +177,7 @@ void CopyInto(const fs::path& from, const fs::path& to, mode_t mode)
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         throw Failure{"설치된 파일을 읽을 수 없습니다", from, Errno()};
-    struct stat st {};
+    struct stat st { };
     ::fstat(in, &st);
     std::string temp = to.string() + ".new-XXXXXX";
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -205,8 +212,7 @@ void CopyInto(const fs::path& from, const fs::path& to, mode_t mode)
             break;
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (reason.empty() && (::fchmod(out, mode) != 0 || ::futimens(out, times) != 0 ||
-                           ::fsync(out) != 0))
+    if (reason.empty() && (::fchmod(out, mode) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
         reason = Errno();
     ::close(in);
     if (::close(out) != 0 && reason.empty())
@@ -235,12 +241,11 @@ void MakeBook(const fs::path& newbook, const fs::path& book)
     if (rc != 0)
         throw Failure{"새 주소록을 만들 수 없습니다", newbook, KoreanReason(rc)};
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (!Exists(book))
         throw Failure{"새 주소록을 만들 수 없습니다", book,
-                      WIFEXITED(status) ? "새 주소록을 만드는 프로그램이 오류 " +
-                                              std::to_string(WEXITSTATUS(status)) + "번으로 끝났습니다"
+                      WIFEXITED(status) ? "새 주소록을 만드는 프로그램이 오류 " + std::to_string(WEXITSTATUS(status)) +
+                                              "번으로 끝났습니다"
                                         : "새 주소록을 만드는 프로그램이 끝나지 못했습니다"};
 }
 
@@ -269,7 +274,7 @@ fs::path Prepare(const Installed& installed, const fs::path& folder)
     if (!Exists(book))
         MakeBook(installed.newbook, book);
     const fs::path zipcode = folder / kZipcodeFileName;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(zipcode.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0))
         CopyInto(installed.zipcode, zipcode, 0644);
     return program;
@@ -277,9 +282,8 @@ fs::path Prepare(const Installed& installed, const fs::path& folder)
 
 int Report(const Failure& f, int argc, char** argv)
 {
-    QString text = QString::fromStdString(f.what) + QStringLiteral(".\n") +
-                   QString::fromStdString(f.path) + QStringLiteral(": ") +
-                   QString::fromStdString(f.reason) + QStringLiteral(".\n");
+    QString text = QString::fromStdString(f.what) + QStringLiteral(".\n") + QString::fromStdString(f.path) +
+                   QStringLiteral(": ") + QString::fromStdString(f.reason) + QStringLiteral(".\n");
     if (!f.remedy.empty())
         text += QString::fromStdString(f.remedy) + QLatin1Char('\n');
     text += QStringLiteral("홈 폴더에 쓸 수 있는지, 디스크에 빈 공간이 있는지 확인해 주십시오.");
@@ -310,7 +314,6 @@ int main(int argc, char** argv)
     } catch (const Failure& f) {
         return Report(f, argc, argv);
     } catch (const fs::filesystem_error& e) {
-        return Report(Failure{"주소록 폴더를 준비할 수 없습니다", e.path1(), ReasonOf(e.code())},
-                      argc, argv);
+        return Report(Failure{"주소록 폴더를 준비할 수 없습니다", e.path1(), ReasonOf(e.code())}, argc, argv);
     }
 }

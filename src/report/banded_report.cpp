@@ -9,7 +9,10 @@ namespace report {
 
 namespace {
 
-int Tenths(double mm) { return qRound(mm * 10); }
+int Tenths(double mm)
+{
+    return qRound(mm * 10);
+}
 
 }  // namespace
 
@@ -64,7 +67,7 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
 // that the labels of every sheet land on the same places of the label stock.
 class ReportRun::PageFlow {
 public:
-    PageFlow(const PageSetup& page, ReportDocument& doc) : page_(page), doc_(doc) {}
+    PageFlow(const PageSetup& page, ReportDocument& doc) : page_(page), doc_(doc) { }
 
     void Place(const Band& band)
     {
@@ -139,7 +142,10 @@ void ReportRun::Step(int bands)
 namespace {
 
 // Where detail bands start on every page: below the title band's room.
-int DetailStart(const PageSetup& page, const Band& title) { return Tenths(page.topMarginMm) + Tenths(title.HeightMm()); }
+int DetailStart(const PageSetup& page, const Band& title)
+{
+    return Tenths(page.topMarginMm) + Tenths(title.HeightMm());
+}
 
 }  // namespace
 

@@ -12,8 +12,8 @@ namespace report {
 
 // One line of text where it lands on the paper, in millimetres from the sheet's top-left corner.
 struct PlacedText {
-    QString label;      // the design label it comes from
-    QString text;       // one line
+    QString label;  // the design label it comes from
+    QString text;   // one line
     ReportFont font;
     double leftMm = 0;  // where the line's text starts
     double topMm = 0;   // top of the line's character cell
@@ -76,7 +76,7 @@ void PlaceLabel(const TextLabel& label, double bandLeft, double bandTop, ReportP
 
 class Band {
 public:
-    Band(QString name, double heightMm) : name_(std::move(name)), heightMm_(heightMm) {}
+    Band(QString name, double heightMm) : name_(std::move(name)), heightMm_(heightMm) { }
     const QString& Name() const { return name_; }
     double HeightMm() const { return heightMm_; }
     TextLabel* AddLabel(TextLabel label);
@@ -121,7 +121,7 @@ private:
 
 class BandedReport {
 public:
-    BandedReport(Band title, Band detail) : title_(std::move(title)), detail_(std::move(detail)) {}
+    BandedReport(Band title, Band detail) : title_(std::move(title)), detail_(std::move(detail)) { }
     virtual ~BandedReport() = default;
 
     // One run: BeforePrint, then NeedData before the first detail band and after every one.

@@ -19,18 +19,17 @@ constexpr ReportFont kRecipientText{11, false};
 constexpr ReportFont kRecipientName{12, true};
 constexpr ReportFont kRecipientZip{12, true};
 
-constexpr double kEdgeMm = 10;       // left and right edges kept clear
+constexpr double kEdgeMm = 10;  // left and right edges kept clear
 constexpr double kSenderTopMm = 8;
-constexpr double kGapMm = 1.5;       // between the parts of a block
+constexpr double kGapMm = 1.5;  // between the parts of a block
 constexpr int kSenderAddressLines = 3;
 
 int UsedLines(const TextLabel& box)
 {
     if (box.caption.isEmpty())
         return 0;
-    const QStringList lines = WrapCaption(box.caption, box.wrapWidthMm, [&](const QString& s) {
-        return TextWidthMm(box.font, s);
-    });
+    const QStringList lines =
+        WrapCaption(box.caption, box.wrapWidthMm, [&](const QString& s) { return TextWidthMm(box.font, s); });
     return std::min(int(lines.size()), VisibleLineCount(int(lines.size()), LineHeightMm(box.font), box.heightMm));
 }
 

@@ -17,7 +17,7 @@ public:
 
     ReportDocument Run(const LabelSource& list);
     std::unique_ptr<ReportRun> Start(const LabelSource& list);  // the list must outlive the run
-    void Use(const LabelSource& list) { list_ = &list; }         // for pages made one at a time
+    void Use(const LabelSource& list) { list_ = &list; }        // for pages made one at a time
 
     QString Honorific = QStringLiteral("귀하");
     SenderBlock Sender;

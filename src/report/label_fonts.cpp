@@ -40,7 +40,10 @@ namespace {
 constexpr double kReferenceDpi = 1200;
 constexpr double kMmPerInch = 25.4;
 
-double PxToMm(double px) { return px * kMmPerInch / kReferenceDpi; }
+double PxToMm(double px)
+{
+    return px * kMmPerInch / kReferenceDpi;
+}
 
 const QImage& ReferenceDevice()
 {
@@ -77,12 +80,9 @@ bool JoinsNeighbours(char32_t code)
 class FontMeasure {
 public:
     explicit FontMeasure(const ReportFont& f)
-        : font(f),
-          metrics(ToQFont(f), &ReferenceDevice()),
-          ascentMm(PxToMm(metrics.ascent())),
+        : font(f), metrics(ToQFont(f), &ReferenceDevice()), ascentMm(PxToMm(metrics.ascent())),
           lineHeightMm(PxToMm(metrics.height()))
-    {
-    }
+    { }
 
     // The character's advance, or kJoins when it joins its neighbours.
     double Advance(char32_t code, const QString& text, qsizetype at, qsizetype units)
@@ -179,13 +179,14 @@ double TextWidthMm(const ReportFont& font, const QString& text)
     return PxToMm(AddAdvances(m, text, 0, px) ? px : m.metrics.horizontalAdvance(text));
 }
 
-LineWidthMm::LineWidthMm(const ReportFont& font) : measure_(&MeasureOf(font)) {}
+LineWidthMm::LineWidthMm(const ReportFont& font) : measure_(&MeasureOf(font))
+{ }
 
 double LineWidthMm::operator()(const QString& text)
 {
     // A pair split at the last text's end would be measured as one character now.
-    const bool goesOn = start_ == text.constData() && length_ > 0 && length_ <= text.size() &&
-                        !text[length_ - 1].isHighSurrogate();
+    const bool goesOn =
+        start_ == text.constData() && length_ > 0 && length_ <= text.size() && !text[length_ - 1].isHighSurrogate();
     double px = goesOn ? px_ : 0;
     if (!AddAdvances(*measure_, text, goesOn ? length_ : 0, px)) {
         start_ = nullptr;
@@ -197,8 +198,14 @@ double LineWidthMm::operator()(const QString& text)
     return PxToMm(px);
 }
 
-double AscentMm(const ReportFont& font) { return MeasureOf(font).ascentMm; }
+double AscentMm(const ReportFont& font)
+{
+    return MeasureOf(font).ascentMm;
+}
 
-double LineHeightMm(const ReportFont& font) { return MeasureOf(font).lineHeightMm; }
+double LineHeightMm(const ReportFont& font)
+{
+    return MeasureOf(font).lineHeightMm;
+}
 
 }  // namespace report

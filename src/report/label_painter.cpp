@@ -18,8 +18,8 @@ void ApplyPageSetup(QPagedPaintDevice& device, const PageSetup& page)
     // (an envelope) is its upright size turned, so that the painter's axes run along the paper
     // as the page model's do.
     const bool wide = page.paperWidthMm > page.paperLengthMm;
-    const QSizeF upright = wide ? QSizeF(page.paperLengthMm, page.paperWidthMm)
-                                : QSizeF(page.paperWidthMm, page.paperLengthMm);
+    const QSizeF upright =
+        wide ? QSizeF(page.paperLengthMm, page.paperWidthMm) : QSizeF(page.paperWidthMm, page.paperLengthMm);
     QPageLayout layout(QPageSize(upright, QPageSize::Millimeter), wide ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(page.leftMarginMm, page.topMarginMm, page.rightMarginMm, page.bottomMarginMm),
                        QPageLayout::Millimeter);
@@ -100,8 +100,8 @@ void PaintEach(size_t count, const PageOf& pageOf, const PageSetup& page, QPaged
 
 }  // namespace
 
-void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
-                const QString& failureText, size_t pages)
+void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device, const QString& failureText,
+                size_t pages)
 {
     PaintEach(
         std::min(pages, doc.pages.size()), [&](size_t n) -> const ReportPage& { return doc.pages[n]; }, page, device,
@@ -111,7 +111,8 @@ void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDev
 void PaintPages(int count, const std::function<ReportPage(int)>& makePage, const PageSetup& page,
                 QPagedPaintDevice& device, const QString& failureText)
 {
-    PaintEach(size_t(std::max(count, 0)), [&](size_t n) { return makePage(int(n)); }, page, device, failureText);
+    PaintEach(
+        size_t(std::max(count, 0)), [&](size_t n) { return makePage(int(n)); }, page, device, failureText);
 }
 
 }  // namespace report

@@ -36,8 +36,8 @@ private:
 // Applies the page setup and paints every page's texts, black on the white sheet, nothing
 // else; only the first `pages` pages when fewer are asked for. A document without pages
 // leaves the device untouched. Throws EError with failureText when the device cannot be painted.
-void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device,
-                const QString& failureText, size_t pages = size_t(-1));
+void PaintPages(const ReportDocument& doc, const PageSetup& page, QPagedPaintDevice& device, const QString& failureText,
+                size_t pages = size_t(-1));
 
 // The same for count pages made one at a time by makePage (from 0), each painted and dropped
 // before the next is made: a run of any length holds one page.

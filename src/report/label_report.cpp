@@ -21,8 +21,7 @@ const QString kHonorific = QStringLiteral("귀하");
 }  // namespace
 
 LabelReport::LabelReport()
-    : BandedReport(Band(QStringLiteral("QRBand1"), 5.56), Band(QStringLiteral("QRBand10"), 33.87)),
-      QRBand1(Title()),
+    : BandedReport(Band(QStringLiteral("QRBand1"), 5.56), Band(QStringLiteral("QRBand10"), 33.87)), QRBand1(Title()),
       QRBand10(Detail())
 {
     using A = Alignment;
@@ -59,9 +58,15 @@ std::unique_ptr<ReportRun> LabelReport::Start(const LabelSource& grid)
     return std::make_unique<ReportRun>(*this);
 }
 
-int LabelReport::ListedCount() const { return grid_->RowCount() - 1; }
+int LabelReport::ListedCount() const
+{
+    return grid_->RowCount() - 1;
+}
 
-int LabelReport::Skipped() const { return std::clamp(StartLabel, 1, 16) - 1; }
+int LabelReport::Skipped() const
+{
+    return std::clamp(StartLabel, 1, 16) - 1;
+}
 
 int LabelReport::LabelBands() const
 {

@@ -41,9 +41,9 @@ public:
     TextLabel* lb2;
 
 private:
-    int ListedCount() const;   // n: the grid's rows without the header row
-    int Skipped() const;       // blank labels before the first entry
-    int LabelBands() const;    // Ceil((skipped + n) / 2); none without rows
+    int ListedCount() const;  // n: the grid's rows without the header row
+    int Skipped() const;      // blank labels before the first entry
+    int LabelBands() const;   // Ceil((skipped + n) / 2); none without rows
     void FillHalf(int slot, TextLabel* mark, TextLabel* zip, TextLabel* address, TextLabel* name, TextLabel* honorific);
     QString CellOf(int column, int row) const;
 

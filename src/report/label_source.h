@@ -7,8 +7,8 @@
 class LabelSource {
 public:
     virtual ~LabelSource() = default;
-    virtual int RowCount() const = 0;                       // header row included
-    virtual QString Cell(int column, int row) const = 0;   // empty text for a blank cell
+    virtual int RowCount() const = 0;                                // header row included
+    virtual QString Cell(int column, int row) const = 0;             // empty text for a blank cell
     virtual bool Ticked(int row) const { return (void)row, false; }  // the row's check box
 };
 

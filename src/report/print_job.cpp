@@ -32,8 +32,7 @@ PrintOptions PrintOptions::Clamped() const
 }
 
 PrintJob::PrintJob(const PrintOptions& options, LabelReport* labels)
-    : options_(options.Clamped()),
-      ownLabels_(labels ? nullptr : std::make_unique<LabelReport>()),
+    : options_(options.Clamped()), ownLabels_(labels ? nullptr : std::make_unique<LabelReport>()),
       labels_(labels ? *labels : *ownLabels_)
 {
     labels_.StartLabel = options_.startLabel;
@@ -48,7 +47,10 @@ PrintJob::PrintJob(const PrintOptions& options, LabelReport* labels)
     }
 }
 
-const PageSetup& PrintJob::Page() const { return envelopes_ ? envelopes_->Page : labels_.Page; }
+const PageSetup& PrintJob::Page() const
+{
+    return envelopes_ ? envelopes_->Page : labels_.Page;
+}
 
 const LabelSource& PrintJob::Source(const LabelSource& list)
 {
@@ -73,9 +75,15 @@ void PrintJob::Use(const LabelSource& list)
         labels_.Use(source);
 }
 
-int PrintJob::PageCount() const { return envelopes_ ? envelopes_->PageCount() : labels_.PageCount(); }
+int PrintJob::PageCount() const
+{
+    return envelopes_ ? envelopes_->PageCount() : labels_.PageCount();
+}
 
-ReportPage PrintJob::MakePage(int index) { return envelopes_ ? envelopes_->MakePage(index) : labels_.MakePage(index); }
+ReportPage PrintJob::MakePage(int index)
+{
+    return envelopes_ ? envelopes_->MakePage(index) : labels_.MakePage(index);
+}
 
 ReportDocument PrintJob::Run(const LabelSource& list)
 {

@@ -17,12 +17,12 @@ struct PrintOptions {
     static constexpr double kMaxOffsetMm = 5.0;
     static constexpr int kLabelsPerSheet = 16;
 
-    int startLabel = 1;      // 1 to 16: the first label of the first sheet to print on
-    double offsetXMm = 0;    // -5.0 to +5.0: added across to everything drawn
-    double offsetYMm = 0;    // -5.0 to +5.0: added down
-    bool tickedOnly = false; // only the rows whose check box is ticked
-    bool envelopes = false;  // one envelope a page instead of labels
-    double envelopeWidthMm = 220;   // 소형 규격봉투
+    int startLabel = 1;            // 1 to 16: the first label of the first sheet to print on
+    double offsetXMm = 0;          // -5.0 to +5.0: added across to everything drawn
+    double offsetYMm = 0;          // -5.0 to +5.0: added down
+    bool tickedOnly = false;       // only the rows whose check box is ticked
+    bool envelopes = false;        // one envelope a page instead of labels
+    double envelopeWidthMm = 220;  // 소형 규격봉투
     double envelopeHeightMm = 105;
     QString honorific = QStringLiteral("귀하");
     SenderBlock sender;

@@ -4,7 +4,10 @@ namespace report {
 
 namespace {
 
-bool EndsWord(QChar c) { return c == u' ' || c == u'-'; }
+bool EndsWord(QChar c)
+{
+    return c == u' ' || c == u'-';
+}
 
 // Part of a text, without copying it, for measuring; the text must outlive it.
 QString Part(const QString& text, qsizetype from, qsizetype to)
@@ -14,8 +17,8 @@ QString Part(const QString& text, qsizetype from, qsizetype to)
 
 // Where the longest prefix of the word [from, to) that is narrower than the box ends, never
 // splitting a surrogate pair, and its width.
-std::pair<qsizetype, double> LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to,
-                                                 double boxWidthMm, const WidthOf& width)
+std::pair<qsizetype, double> LeadingPartThatFits(const QString& text, qsizetype from, qsizetype to, double boxWidthMm,
+                                                 const WidthOf& width)
 {
     qsizetype fits = from;
     double fitsWidth = 0;

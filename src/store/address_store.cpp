@@ -55,8 +55,8 @@ QVariantList EntryValues(const AddressEntry& e)
     return {e.name, e.tel, e.cell, e.zip, e.address1, e.address2, e.unit};
 }
 
-const QString kInsert = QStringLiteral(
-    "INSERT INTO ADDRESS_LIST(name,tel,cell,zip,address1,address2,unit)VALUES (\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\")");
+const QString kInsert = QStringLiteral("INSERT INTO ADDRESS_LIST(name,tel,cell,zip,address1,address2,unit)VALUES "
+                                       "(\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\")");
 
 // The insert statement for rows entries at once: "...VALUES (?,?,?,?,?,?,?),(?,...)".
 QString InsertRows(int rows)
@@ -92,8 +92,7 @@ QString SevenValuesKey(const AddressEntry& e)
 }
 
 // Runs body inside one write transaction on db: all of its writes or, on an error, none.
-template <class Body>
-auto InTransaction(TSQLiteDatabase& db, Body body)
+template <class Body> auto InTransaction(TSQLiteDatabase& db, Body body)
 {
     db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
@@ -108,8 +107,7 @@ auto InTransaction(TSQLiteDatabase& db, Body body)
     } catch (...) {
         try {
             db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
 }
@@ -128,8 +126,7 @@ AddressList ListByCategory(const QString& category)
     return ReadList(QStringLiteral("select * from ADDRESS_LIST where unit='?'"), {category});
 }
 
-AddressList SearchEntries(const std::optional<QString>& category, SearchField field,
-                          const QString& keyword)
+AddressList SearchEntries(const std::optional<QString>& category, SearchField field, const QString& keyword)
 {
     const QString pattern = QStringLiteral("%") + keyword + QStringLiteral("%");
     const QString column = SearchFieldColumn(field);
@@ -157,8 +154,8 @@ AddressList SearchEntries(const std::optional<QString>& category, SearchField fi
     }
     // A keyword of a number's digits finds what LIKE finds, in LIKE's order, and after those
     // the entries whose number holds the same digits written another way.
-    const std::string digits = field == SearchField::tel || field == SearchField::cell
-        ? SearchMatch::NumberDigits(keyword) : std::string();
+    const std::string digits =
+        field == SearchField::tel || field == SearchField::cell ? SearchMatch::NumberDigits(keyword) : std::string();
     TSQLiteTable rows = db.Query(sql + like, values);
     if (!digits.empty()) {
         db.RegisterFunction("digits_match", 2, [](const std::string_view* a, int) {
@@ -209,8 +206,8 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
     try {
         QSet<QString> seen;
         {
-            TSQLiteTable rows = db.Query(
-                QStringLiteral("select unit,name,tel,cell,zip,address1,address2 from ADDRESS_LIST"));
+            TSQLiteTable rows =
+                db.Query(QStringLiteral("select unit,name,tel,cell,zip,address1,address2 from ADDRESS_LIST"));
             seen.reserve(rows.RowCount() + qsizetype(entries.size()));
             for (; !rows.Eof(); rows.Next()) {
                 QString texts[7];
@@ -261,16 +258,15 @@ InsertResult InsertEntries(const std::vector<AddressEntry>& entries, bool dryRun
         if (!dryRun) {
             try {
                 db.Execute(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
+            } catch (...) { }
         }
         throw;
     }
 }
 
-const QString kUpdate = QStringLiteral(
-    "UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
-    " address2=\"?\",unit=\"?\" where num=?");
+const QString kUpdate =
+    QStringLiteral("UPDATE ADDRESS_LIST SET name=\"?\", tel=\"?\", cell=\"?\", zip=\"?\", address1=\"?\","
+                   " address2=\"?\",unit=\"?\" where num=?");
 
 bool UpdateEntry(const QString& num, const AddressEntry& entry)
 {

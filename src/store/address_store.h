@@ -16,8 +16,7 @@ struct AddressEntry {
     // The columns a list result is read by, in reading order.
     enum Field { Unit, Name, Tel, Cell, Zip, Address1, Address2, Num };
     static constexpr const char* kColumns[] = {"unit", "name", "tel", "cell", "zip", "address1", "address2", "num"};
-    template <class Cells>
-    static AddressEntry FromCells(Cells cell)
+    template <class Cells> static AddressEntry FromCells(Cells cell)
     {
         return {cell(Num), cell(Unit), cell(Name), cell(Tel), cell(Cell), cell(Zip), cell(Address1), cell(Address2)};
     }
@@ -31,8 +30,7 @@ QString SearchFieldColumn(SearchField field);  // the column name itself
 namespace AddressStore {
 AddressList ListAll();
 AddressList ListByCategory(const QString& category);
-AddressList SearchEntries(const std::optional<QString>& category, SearchField field,
-                          const QString& keyword);
+AddressList SearchEntries(const std::optional<QString>& category, SearchField field, const QString& keyword);
 QStringList ListCategories();
 std::optional<AddressEntry> LoadEntry(const QString& num);
 void InsertEntry(const AddressEntry& entry);

@@ -87,7 +87,7 @@ void CopyOver(const QString& from, const QString& path, const QString& failure,
     source.WaitForLocks(kBackupLockWait);
     FileReplacement replacement(path, failure);
     TSQLiteDatabase copy(replacement.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));  // a scratch file until renamed
+    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));   // a scratch file until renamed
     copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));  // flushed once, by the replacement
     const TSQLiteDatabase::BackupOutcome outcome = source.BackupTo(copy);
     if (outcome != TSQLiteDatabase::BackupOutcome::Copied)
@@ -145,7 +145,7 @@ bool AddressStore::BackupDatabase()
     // and on disk; until then address_backup.db stays the previous backup, on its own.
     FileReplacement replacement(target, SQLiteError(SQLiteFailure::Backup).Message() + QStringLiteral(": "));
     TSQLiteDatabase copy(replacement.Path(), TSQLiteDatabase::OpenMode::ExistingOnly);
-    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));  // a scratch file until renamed
+    copy.Query(QStringLiteral("PRAGMA journal_mode=OFF"));   // a scratch file until renamed
     copy.Execute(QStringLiteral("PRAGMA synchronous=OFF"));  // flushed once, by the replacement
     const TSQLiteDatabase::BackupOutcome outcome = from.BackupTo(copy);
     // The check runs on the copy: exactly the pages that would become the backup.

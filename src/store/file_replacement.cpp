@@ -16,7 +16,10 @@ namespace {
 const char kTempMark[] = ".tmp-";
 const char* const kSidecars[] = {"-journal", "-wal", "-shm"};  // what SQLite may put beside a file
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QByteArray FolderOf(const QByteArray& path)
 {
@@ -26,7 +29,10 @@ QByteArray FolderOf(const QByteArray& path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+QByteArray NameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
 // The six characters mkstemp puts in place of XXXXXX.
 bool IsTempStem(const QByteArray& stem)
@@ -46,7 +52,10 @@ void RemoveWithSidecars(const QByteArray& path)
         ::unlink((path + sidecar).constData());
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
@@ -77,7 +86,7 @@ void FileReplacement::RemoveLeftovers(const QString& target)
         if (!IsTempStem(stem))
             continue;
         const QByteArray full = folder + '/' + name;
-        struct stat st {};
+        struct stat st { };
         if (sidecar) {
             // Beside a live temporary file it is that file's; alone it is a leftover.
             if (::lstat((folder + '/' + prefix + stem).constData(), &st) != 0 && errno == ENOENT)
@@ -88,7 +97,7 @@ void FileReplacement::RemoveLeftovers(const QString& target)
         if (fd < 0)
             continue;
         // A run that is still writing holds the lock; the lock of a dead one is gone with it.
-        struct stat held {};
+        struct stat held { };
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
             ::lstat(full.constData(), &st) == 0 && SameFile(held, st))
             RemoveWithSidecars(full);
@@ -96,14 +105,13 @@ void FileReplacement::RemoveLeftovers(const QString& target)
     }
 }
 
-FileReplacement::FileReplacement(const QString& target, const QString& failure)
-    : target_(target), failure_(failure)
+FileReplacement::FileReplacement(const QString& target, const QString& failure) : target_(target), failure_(failure)
 {
     RemoveLeftovers(target);
 
     const QByteArray path = QFile::encodeName(target);
     mode_t mode;
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
@@ -117,16 +125,16 @@ FileReplacement::FileReplacement(const QString& target, const QString& failure)
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            throw EError(failure_ + QStringLiteral("cannot create a file beside ") + target_ +
-                         QStringLiteral(": ") + Reason(error));
+            throw EError(failure_ + QStringLiteral("cannot create a file beside ") + target_ + QStringLiteral(": ") +
+                         Reason(error));
         }
-        struct stat own {};
+        struct stat own { };
         if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &own) != 0) {
             const int error = errno;
             ::unlink(name.constData());
             ::close(fd);
-            throw EError(failure_ + QStringLiteral("cannot lock ") + QFile::decodeName(name) +
-                         QStringLiteral(": ") + Reason(error));
+            throw EError(failure_ + QStringLiteral("cannot lock ") + QFile::decodeName(name) + QStringLiteral(": ") +
+                         Reason(error));
         }
         if (own.st_nlink == 0) {
             // Another run cleaning up took the file for a leftover before it was locked.
@@ -141,7 +149,10 @@ FileReplacement::FileReplacement(const QString& target, const QString& failure)
     throw EError(failure_ + QStringLiteral("cannot create a file beside ") + target_);
 }
 
-FileReplacement::~FileReplacement() { Discard(); }
+FileReplacement::~FileReplacement()
+{
+    Discard();
+}
 
 void FileReplacement::Discard() noexcept
 {
@@ -160,8 +171,7 @@ void FileReplacement::Commit(Existing existing)
     const QByteArray to = QFile::encodeName(target_);
     if (::fsync(fd_) != 0) {
         const int error = errno;
-        throw EError(failure_ + QStringLiteral("cannot write ") + temp_ + QStringLiteral(" to disk: ") +
-                     Reason(error));
+        throw EError(failure_ + QStringLiteral("cannot write ") + temp_ + QStringLiteral(" to disk: ") + Reason(error));
     }
     int moved = 0;
     if (existing == Existing::Replace) {

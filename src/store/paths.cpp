@@ -27,9 +27,27 @@ QString ExeFolder()
     return folder;
 }
 
-void SetExeFolder(const QString& folder) { FolderOverride() = folder; }
-QString DatabasePath() { return DatabasePathValue(); }
-void SetDatabasePath(const QString& path) { DatabasePathValue() = path; }
-QString BookFilePath() { return ExeFolder() + QLatin1String(kBookFileName); }
-QString BackupFilePath() { return ExeFolder() + QLatin1String(kBackupFileName); }
-QString ZipcodeFilePath() { return ExeFolder() + QLatin1String(kZipcodeFileName); }
+void SetExeFolder(const QString& folder)
+{
+    FolderOverride() = folder;
+}
+QString DatabasePath()
+{
+    return DatabasePathValue();
+}
+void SetDatabasePath(const QString& path)
+{
+    DatabasePathValue() = path;
+}
+QString BookFilePath()
+{
+    return ExeFolder() + QLatin1String(kBookFileName);
+}
+QString BackupFilePath()
+{
+    return ExeFolder() + QLatin1String(kBackupFileName);
+}
+QString ZipcodeFilePath()
+{
+    return ExeFolder() + QLatin1String(kZipcodeFileName);
+}

@@ -59,7 +59,10 @@ bool ReadNumber(QString word, int& main, int& sub)
 struct Number {
     int main = 0, sub = 0;
 };
-bool operator<(const Number& a, const Number& b) { return a.main != b.main ? a.main < b.main : a.sub < b.sub; }
+bool operator<(const Number& a, const Number& b)
+{
+    return a.main != b.main ? a.main < b.main : a.sub < b.sub;
+}
 
 Number NumberOf(QStringView text)
 {
@@ -263,8 +266,8 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         QStringList codes;
         const QString provinceKey = a.province.isEmpty() ? QString() : ProvinceKey(a.province);
         const QHash<QString, std::vector<qsizetype>>& index = a.district.isEmpty() ? byName : byNameInDistrict;
-        const auto found = index.constFind(a.district.isEmpty() ? a.name
-                                                                : a.name + unit + a.district.section(u' ', -1));
+        const auto found =
+            index.constFind(a.district.isEmpty() ? a.name : a.name + unit + a.district.section(u' ', -1));
         const std::vector<qsizetype> none;
         for (const qsizetype at : found == index.cend() ? none : *found) {
             const Candidate& c = candidates[size_t(at)];
@@ -289,17 +292,23 @@ std::vector<Proposal> Propose(const std::vector<AddressEntry>& entries, const QS
         } else if (picked.size() == 1) {
             p.outcome = Proposal::Outcome::Found;
             p.newCode = picked.first();
-            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2에 따라 골랐습니다").arg(codes.join(QStringLiteral(", ")), old);
+            p.why = QStringLiteral("후보 %1 가운데 구우편번호 %2에 따라 골랐습니다")
+                        .arg(codes.join(QStringLiteral(", ")), old);
         } else if (codes.isEmpty()) {
             if (byOldCodeAlone())
                 continue;
             p.why = QStringLiteral("%1 %2%3에 맞는 우편번호가 자료에 없습니다")
-                        .arg(a.name, a.underground ? QStringLiteral("지하 ") : a.mountain ? QStringLiteral("산 ") : QString(),
+                        .arg(a.name,
+                             a.underground ? QStringLiteral("지하 ")
+                             : a.mountain  ? QStringLiteral("산 ")
+                                           : QString(),
                              a.sub ? QStringLiteral("%1-%2").arg(a.main).arg(a.sub) : QString::number(a.main));
         } else {
             p.outcome = Proposal::Outcome::Several;
             p.candidates = codes;
-            p.why = QStringLiteral("우편번호 후보가 %1개입니다: %2").arg(codes.size()).arg(codes.join(QStringLiteral(", ")));
+            p.why = QStringLiteral("우편번호 후보가 %1개입니다: %2")
+                        .arg(codes.size())
+                        .arg(codes.join(QStringLiteral(", ")));
         }
     }
     return proposals;

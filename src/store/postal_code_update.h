@@ -32,11 +32,11 @@ struct Proposal {
 // lot number, with the district and province when the address names them.
 struct ParsedAddress {
     QString province, district;
-    QString name;               // road name (…로, …길) or 동/리/가 name
-    bool road = false;          // name is a road
-    bool underground = false;   // "지하 12"
-    bool mountain = false;      // "산 12"
-    int main = 0, sub = 0;      // 0: no number
+    QString name;              // road name (…로, …길) or 동/리/가 name
+    bool road = false;         // name is a road
+    bool underground = false;  // "지하 12"
+    bool mountain = false;     // "산 12"
+    int main = 0, sub = 0;     // 0: no number
 };
 ParsedAddress Parse(const QString& address);
 

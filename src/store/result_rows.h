@@ -9,8 +9,7 @@
 #include <cstddef>
 #include <iterator>
 
-template <class Entry>
-class ResultRows {
+template <class Entry> class ResultRows {
 public:
     using Field = typename Entry::Field;
     static constexpr size_t kFields = std::size(Entry::kColumns);
@@ -41,7 +40,7 @@ public:
         using value_type = Entry;
         using difference_type = std::ptrdiff_t;
         iterator() = default;
-        iterator(const ResultRows* rows, size_t row) : rows_(rows), row_(row) {}
+        iterator(const ResultRows* rows, size_t row) : rows_(rows), row_(row) { }
         Entry operator*() const { return (*rows_)[row_]; }
         iterator& operator++()
         {

@@ -42,7 +42,10 @@ char32_t NextChar(std::string_view s, size_t& i)
     return c;
 }
 
-char32_t FoldLatin(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+char32_t FoldLatin(char32_t c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 // A keyword unit: an initial consonant is kept as its index with this flag, any other
 // character as itself, folded.
@@ -59,15 +62,17 @@ bool UnitMatches(char32_t unit, char32_t c)
     return unit == FoldLatin(c);
 }
 
-bool IsNumberSeparator(char c) { return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')'; }
+bool IsNumberSeparator(char c)
+{
+    return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')';
+}
 
 constexpr char kBreak = '|';
 
 // text's digits in a row as the matching reads them; a character that is neither a digit nor a
 // separator becomes kBreak. A + followed by 82 becomes the 0 of a domestic number, and a 0 that
 // some write after it ("+82 (0)10", "+82 010") is dropped.
-template <class Out>
-void ReadDigits(std::string_view text, Out& out)
+template <class Out> void ReadDigits(std::string_view text, Out& out)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

@@ -104,8 +104,7 @@ void Prepare(sqlite3* db, const QString& sql, const QVariantList& params, sqlite
 }
 
 // Binds params to the statement's placeholders in order; texts keeps the text values' bytes.
-void Bind(sqlite3* db, const QString& sql, const QVariantList& params, sqlite3_stmt* st,
-          std::vector<QByteArray>& texts)
+void Bind(sqlite3* db, const QString& sql, const QVariantList& params, sqlite3_stmt* st, std::vector<QByteArray>& texts)
 {
     texts.resize(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
@@ -121,7 +120,8 @@ void Bind(sqlite3* db, const QString& sql, const QVariantList& params, sqlite3_s
         default: {
             // A null QString is bound as empty text, exactly as typed.
             const QByteArray& u = texts[size_t(i)] =
-                (v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString()).toUtf8();
+                (v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString())
+                    .toUtf8();
             rc = sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_STATIC);
         }
         }
@@ -130,13 +130,19 @@ void Bind(sqlite3* db, const QString& sql, const QVariantList& params, sqlite3_s
     }
 }
 
-bool Equals(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+bool Equals(const char* a, const char* b)
+{
+    return a && std::strcmp(a, b) == 0;
+}
 
 }  // namespace
 
 // ---- TSQLiteTable ----
 
-int TSQLiteTable::RowCount() const { return names_.isEmpty() ? 0 : int(ends_.size() / names_.size()); }
+int TSQLiteTable::RowCount() const
+{
+    return names_.isEmpty() ? 0 : int(ends_.size() / names_.size());
+}
 
 void TSQLiteTable::Next()
 {
@@ -177,8 +183,8 @@ QString TSQLiteTable::Text(int row, int column) const
     const std::string_view u = Utf8(row, column);
     // A leading U+FEFF is part of the value, not a byte-order mark to drop.
     if (u.size() >= 3 && std::memcmp(u.data(), "\xEF\xBB\xBF", 3) == 0)
-        return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(
-            QByteArrayView(u.data(), qsizetype(u.size())));
+        return QStringDecoder(QStringConverter::Utf8,
+                              QStringConverter::Flag::ConvertInitialBom)(QByteArrayView(u.data(), qsizetype(u.size())));
     return QString::fromUtf8(u.data(), qsizetype(u.size()));
 }
 
@@ -203,9 +209,15 @@ void TSQLiteTable::Append(TSQLiteTable&& more)
         ends_.append(offset + end);
 }
 
-QString TSQLiteTable::FieldAsString(int column) const { return Text(current_, column); }
+QString TSQLiteTable::FieldAsString(int column) const
+{
+    return Text(current_, column);
+}
 
-QString TSQLiteTable::FieldAsString(const QString& name) const { return FieldAsString(FieldIndex(name)); }
+QString TSQLiteTable::FieldAsString(const QString& name) const
+{
+    return FieldAsString(FieldIndex(name));
+}
 
 // ---- TSQLiteDatabase ----
 
@@ -214,8 +226,8 @@ TSQLiteDatabase::TSQLiteDatabase(const QString& path, OpenMode mode)
     if (mode == OpenMode::ExistingOnly && path.isEmpty())  // SQLite would open a private temporary database
         throw SQLiteError(SQLiteFailure::Open, path, 0, QStringLiteral("unable to open database file"));
     // A connection serves one operation on one thread: SQLite's own locking of it is not needed.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                      (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -226,7 +238,10 @@ TSQLiteDatabase::TSQLiteDatabase(const QString& path, OpenMode mode)
     db_ = db;
 }
 
-TSQLiteDatabase::~TSQLiteDatabase() { Close(); }
+TSQLiteDatabase::~TSQLiteDatabase()
+{
+    Close();
+}
 
 void TSQLiteDatabase::Close()
 {
@@ -276,10 +291,11 @@ TSQLiteTable TSQLiteDatabase::Query(const QString& sql, const QVariantList& para
                     table.bytes_.append(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st, column));
             } else if (sqlite3_column_type(st, column) != SQLITE_NULL) {
                 // Numbers in the C locale's form, whatever the user's locale writes.
-                const auto written = kinds[c] == Kind::Integer
-                    ? std::to_chars(number, number + sizeof number, sqlite3_column_int64(st, column))
-                    : std::to_chars(number, number + sizeof number, sqlite3_column_double(st, column),
-                                    std::chars_format::general, 15);
+                const auto written =
+                    kinds[c] == Kind::Integer
+                        ? std::to_chars(number, number + sizeof number, sqlite3_column_int64(st, column))
+                        : std::to_chars(number, number + sizeof number, sqlite3_column_double(st, column),
+                                        std::chars_format::general, 15);
                 table.bytes_.append(number, written.ptr - number);
             }
             if (size_t(table.bytes_.size()) > std::numeric_limits<std::uint32_t>::max())
@@ -298,7 +314,10 @@ void TSQLiteDatabase::Execute(const QString& sql, const QVariantList& params)
     TSQLiteStatement(*this, sql, params).Execute(params);
 }
 
-int TSQLiteDatabase::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int TSQLiteDatabase::Changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
+}
 
 // ---- TSQLiteStatement ----
 
@@ -308,7 +327,10 @@ TSQLiteStatement::TSQLiteStatement(TSQLiteDatabase& db, const QString& sql, cons
     Prepare(db_, sql, shown, st_);  // nothing to release when this throws: st_ stays null
 }
 
-TSQLiteStatement::~TSQLiteStatement() { sqlite3_finalize(st_); }
+TSQLiteStatement::~TSQLiteStatement()
+{
+    sqlite3_finalize(st_);
+}
 
 void TSQLiteStatement::Execute(const QVariantList& values)
 {
@@ -373,8 +395,7 @@ bool TSQLiteDatabase::SleepBeforeRetry(int count) const
     if (now >= lockDeadline_)
         return false;
     const auto delay = std::min<std::chrono::steady_clock::duration>(
-        std::chrono::milliseconds(delays[std::min<size_t>(size_t(count), std::size(delays) - 1)]),
-        lockDeadline_ - now);
+        std::chrono::milliseconds(delays[std::min<size_t>(size_t(count), std::size(delays) - 1)]), lockDeadline_ - now);
     std::this_thread::sleep_for(delay);
     return true;
 }

@@ -42,8 +42,8 @@ public:
 private:
     friend class TSQLiteDatabase;
     QStringList names_;
-    QByteArray bytes_;            // the text of every value, back to back (NULL: no bytes)
-    QList<std::uint32_t> ends_;   // per value, row by row: where its text ends in bytes_
+    QByteArray bytes_;           // the text of every value, back to back (NULL: no bytes)
+    QList<std::uint32_t> ends_;  // per value, row by row: where its text ends in bytes_
     int current_ = 0;
 };
 
@@ -121,8 +121,21 @@ private:
 // Every message of the layer, by situation. The subject is the path, the statement as it
 // reads (values in place), the column name or a finding; code and message are SQLite's, when it has one.
 enum class SQLiteFailure {
-    Open, NotOpen, Compile, NoStatement, Busy, Retrieve, Execute, EmptyDataset, UnknownField,
-    ColumnRange, EndOfFile, TooLarge, BackupInit, Backup, BadNumber
+    Open,
+    NotOpen,
+    Compile,
+    NoStatement,
+    Busy,
+    Retrieve,
+    Execute,
+    EmptyDataset,
+    UnknownField,
+    ColumnRange,
+    EndOfFile,
+    TooLarge,
+    BackupInit,
+    Backup,
+    BadNumber
 };
 ESQLiteException SQLiteError(SQLiteFailure what, const QString& subject = {}, int code = 0,
                              const QString& message = {});

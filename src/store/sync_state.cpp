@@ -8,16 +8,14 @@ namespace {
 // How long a sync waits for the windows' or another program's lock on the book.
 constexpr int kLockWait = 10000;
 
-const char* const kAccountTable =
-    "CREATE TABLE IF NOT EXISTS SYNC_ACCOUNT (id INTEGER PRIMARY KEY CHECK (id = 1),"
-    " server TEXT NOT NULL, user TEXT NOT NULL, book_url TEXT NOT NULL, book_name TEXT,"
-    " sync_token TEXT)";
+const char* const kAccountTable = "CREATE TABLE IF NOT EXISTS SYNC_ACCOUNT (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                                  " server TEXT NOT NULL, user TEXT NOT NULL, book_url TEXT NOT NULL, book_name TEXT,"
+                                  " sync_token TEXT)";
 const char* const kLinkTable =
     "CREATE TABLE IF NOT EXISTS SYNC_LINK (num INTEGER PRIMARY KEY, href TEXT NOT NULL UNIQUE,"
     " etag TEXT, card BLOB NOT NULL, unit TEXT, name TEXT, tel TEXT, cell TEXT, zip TEXT,"
     " address1 TEXT, address2 TEXT)";
-const char* const kTrustTable =
-    "CREATE TABLE IF NOT EXISTS SYNC_TRUST (host TEXT PRIMARY KEY, sha256 TEXT NOT NULL)";
+const char* const kTrustTable = "CREATE TABLE IF NOT EXISTS SYNC_TRUST (host TEXT PRIMARY KEY, sha256 TEXT NOT NULL)";
 
 std::unique_ptr<TSQLiteDatabase> Open()
 {
@@ -41,14 +39,14 @@ QVariantList LinkValues(const SyncLink& l)
     return v;
 }
 
-const QString kSaveLink = QStringLiteral(
-    "INSERT OR REPLACE INTO SYNC_LINK (num, href, etag, card, unit, name, tel, cell, zip, address1,"
-    " address2) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+const QString kSaveLink =
+    QStringLiteral("INSERT OR REPLACE INTO SYNC_LINK (num, href, etag, card, unit, name, tel, cell, zip, address1,"
+                   " address2) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
 
 // The entry's seven columns compared with values, NULL counting as empty text.
-const QString kStillHolds = QStringLiteral(
-    " where num=? and ifnull(unit,'')=? and ifnull(name,'')=? and ifnull(tel,'')=?"
-    " and ifnull(cell,'')=? and ifnull(zip,'')=? and ifnull(address1,'')=? and ifnull(address2,'')=?");
+const QString kStillHolds =
+    QStringLiteral(" where num=? and ifnull(unit,'')=? and ifnull(name,'')=? and ifnull(tel,'')=?"
+                   " and ifnull(cell,'')=? and ifnull(zip,'')=? and ifnull(address1,'')=? and ifnull(address2,'')=?");
 
 }  // namespace
 
@@ -67,15 +65,17 @@ AddressEntry FromValues(const QStringList& v)
     return e;
 }
 
-bool SameValues(const AddressEntry& a, const AddressEntry& b) { return Values(a) == Values(b); }
+bool SameValues(const AddressEntry& a, const AddressEntry& b)
+{
+    return Values(a) == Values(b);
+}
 
 bool IsSetUp()
 {
     if (DatabasePath().isEmpty())
         return false;
     auto db = Open();
-    return HasTable(*db, "SYNC_ACCOUNT") &&
-           db->Query(QStringLiteral("select id from SYNC_ACCOUNT")).RowCount() > 0;
+    return HasTable(*db, "SYNC_ACCOUNT") && db->Query(QStringLiteral("select id from SYNC_ACCOUNT")).RowCount() > 0;
 }
 
 std::optional<SyncAccount> Account()
@@ -83,8 +83,8 @@ std::optional<SyncAccount> Account()
     auto db = Open();
     if (!HasTable(*db, "SYNC_ACCOUNT"))
         return std::nullopt;
-    TSQLiteTable t = db->Query(QStringLiteral(
-        "select server, user, book_url, book_name, sync_token from SYNC_ACCOUNT where id=1"));
+    TSQLiteTable t =
+        db->Query(QStringLiteral("select server, user, book_url, book_name, sync_token from SYNC_ACCOUNT where id=1"));
     if (t.RowCount() == 0)
         return std::nullopt;
     return SyncAccount{t.Text(0, 0), t.Text(0, 1), t.Text(0, 2), t.Text(0, 3), t.Text(0, 4)};
@@ -103,16 +103,15 @@ void SetUp(const SyncAccount& account)
                               before->bookUrl == account.bookUrl;
         if (!sameBook)
             db->Execute(QStringLiteral("delete from SYNC_LINK"));
-        db->Execute(QStringLiteral("INSERT OR REPLACE INTO SYNC_ACCOUNT (id, server, user, book_url,"
-                                   " book_name, sync_token) VALUES (1,?,?,?,?,?)"),
-                    {account.server, account.user, account.bookUrl, account.bookName,
-                     sameBook ? before->token : QString()});
+        db->Execute(
+            QStringLiteral("INSERT OR REPLACE INTO SYNC_ACCOUNT (id, server, user, book_url,"
+                           " book_name, sync_token) VALUES (1,?,?,?,?,?)"),
+            {account.server, account.user, account.bookUrl, account.bookName, sameBook ? before->token : QString()});
         db->Execute(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
             db->Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
 }
@@ -127,8 +126,8 @@ std::vector<SyncLink> Links()
     auto db = Open();
     if (!HasTable(*db, "SYNC_LINK"))
         return {};
-    TSQLiteTable t = db->Query(QStringLiteral(
-        "select num, href, etag, card, unit, name, tel, cell, zip, address1, address2 from SYNC_LINK"));
+    TSQLiteTable t = db->Query(
+        QStringLiteral("select num, href, etag, card, unit, name, tel, cell, zip, address1, address2 from SYNC_LINK"));
     std::vector<SyncLink> links;
     links.reserve(size_t(t.RowCount()));
     for (int r = 0; r < t.RowCount(); ++r) {
@@ -172,8 +171,7 @@ void Trust(const QString& host, const QString& fingerprint)
 {
     auto db = Open();
     db->Execute(QString::fromLatin1(kTrustTable));
-    db->Execute(QStringLiteral("INSERT OR REPLACE INTO SYNC_TRUST (host, sha256) VALUES (?,?)"),
-                {host, fingerprint});
+    db->Execute(QStringLiteral("INSERT OR REPLACE INTO SYNC_TRUST (host, sha256) VALUES (?,?)"), {host, fingerprint});
 }
 
 Changes::Changes() : db_(Open())
@@ -186,8 +184,7 @@ Changes::~Changes()
     if (!done_) {
         try {
             db_->Execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 
@@ -210,7 +207,8 @@ bool Changes::UpdateEntry(qint64 num, const AddressEntry& was, const AddressEntr
     for (const QString& s : Values(was))
         params << s;
     db_->Execute(QStringLiteral("UPDATE ADDRESS_LIST SET unit=?, name=?, tel=?, cell=?, zip=?,"
-                                " address1=?, address2=?") + kStillHolds,
+                                " address1=?, address2=?") +
+                     kStillHolds,
                  params);
     return db_->Query(QStringLiteral("select changes()")).Text(0, 0).toInt() > 0;
 }
@@ -227,7 +225,10 @@ bool Changes::DeleteEntry(qint64 num, const AddressEntry& was)
     return true;
 }
 
-void Changes::SaveLink(const SyncLink& link) { db_->Execute(kSaveLink, LinkValues(link)); }
+void Changes::SaveLink(const SyncLink& link)
+{
+    db_->Execute(kSaveLink, LinkValues(link));
+}
 
 void Changes::DropLink(qint64 num)
 {

@@ -18,11 +18,11 @@
 class TSQLiteDatabase;
 
 struct SyncAccount {
-    QString server;    // what the user typed
+    QString server;  // what the user typed
     QString user;
-    QString bookUrl;   // the address book's URL as discovered
+    QString bookUrl;  // the address book's URL as discovered
     QString bookName;
-    QString token;     // the last sync-token; empty before the first sync
+    QString token;  // the last sync-token; empty before the first sync
 };
 
 struct SyncLink {

@@ -67,8 +67,8 @@ ZipcodeSource Source()
     }
     try {
         TSQLiteDatabase db(path, TSQLiteDatabase::OpenMode::ExistingOnly);
-        const TSQLiteTable table = db.Query(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_source'"));
+        const TSQLiteTable table =
+            db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'zipcode_source'"));
         if (table.RowCount() == 0)
             return source;
         const TSQLiteTable rows =

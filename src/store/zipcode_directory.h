@@ -13,8 +13,7 @@ struct ZipcodeRow {
     // The columns a search result is read by, in reading order.
     enum Field { Zipcode, Sido, Gugun, Dong, Ri, Bldg, Bunji };
     static constexpr const char* kColumns[] = {"zipcode", "sido", "gugun", "dong", "ri", "bldg", "bunji"};
-    template <class Cells>
-    static ZipcodeRow FromCells(Cells cell)
+    template <class Cells> static ZipcodeRow FromCells(Cells cell)
     {
         return {cell(Zipcode), cell(Sido), cell(Gugun), cell(Dong), cell(Ri), cell(Bldg), cell(Bunji)};
     }
@@ -26,9 +25,9 @@ using ZipcodeRows = ResultRows<ZipcodeRow>;
 struct ZipcodeSource {
     enum class Kind { Missing, Unrecorded, Sample, KoreaPost };
     Kind kind = Kind::Unrecorded;  // Missing: no zipcode.db; Unrecorded: built without a record
-    QStringList files;  // the source files' names
-    QString dataDate;   // the date of the data as far as the file names tell it (YYYY-MM-DD or YYYY-MM)
-    QString loadedAt;   // when the directory was built, local time "YYYY-MM-DD HH:MM"
+    QStringList files;             // the source files' names
+    QString dataDate;              // the date of the data as far as the file names tell it (YYYY-MM-DD or YYYY-MM)
+    QString loadedAt;              // when the directory was built, local time "YYYY-MM-DD HH:MM"
     qint64 rows = 0;
 };
 

@@ -18,7 +18,10 @@ const QByteArray kEtagProps =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>";
 
-QByteArray Escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+QByteArray Escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
 
 QUrl FromTyped(const QString& typed)
 {
@@ -78,9 +81,12 @@ std::vector<AddressBookInfo> CardDav::Discover(const QString& typed)
         DavResource merged;
         for (const DavResource& d : m.responses) {
             merged.isAddressBook |= d.isAddressBook;
-            if (merged.displayName.isEmpty()) merged.displayName = d.displayName;
-            if (merged.principal.isEmpty()) merged.principal = d.principal;
-            if (merged.homeSet.isEmpty()) merged.homeSet = d.homeSet;
+            if (merged.displayName.isEmpty())
+                merged.displayName = d.displayName;
+            if (merged.principal.isEmpty())
+                merged.principal = d.principal;
+            if (merged.homeSet.isEmpty())
+                merged.homeSet = d.homeSet;
         }
         return std::make_pair(r.url, merged);
     };
@@ -92,12 +98,12 @@ std::vector<AddressBookInfo> CardDav::Discover(const QString& typed)
         QUrl wellKnown = start;
         wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
         wellKnown.setQuery(QString());
-        if (auto there = ask(wellKnown); there && (!there->second.principal.isEmpty() || !there->second.homeSet.isEmpty() || !here))
+        if (auto there = ask(wellKnown);
+            there && (!there->second.principal.isEmpty() || !there->second.homeSet.isEmpty() || !here))
             here = there;
     }
     if (!here)
-        throw ESyncError(K::NotCardDav,
-                         QStringLiteral("'%1'은(는) CardDAV 서버가 아닙니다").arg(start.toString()));
+        throw ESyncError(K::NotCardDav, QStringLiteral("'%1'은(는) CardDAV 서버가 아닙니다").arg(start.toString()));
 
     QUrl base = here->first;
     QStringList homes = here->second.homeSet;
@@ -117,8 +123,7 @@ std::vector<AddressBookInfo> CardDav::Discover(const QString& typed)
                 books.push_back(b);
             }
     if (books.empty() && homes.isEmpty() && here->second.principal.isEmpty())
-        throw ESyncError(K::NotCardDav,
-                         QStringLiteral("'%1'은(는) CardDAV 서버가 아닙니다").arg(start.toString()));
+        throw ESyncError(K::NotCardDav, QStringLiteral("'%1'은(는) CardDAV 서버가 아닙니다").arg(start.toString()));
     if (books.empty())
         throw ESyncError(K::NoAddressBook, QStringLiteral("서버에 이 사용자의 주소록이 없습니다"));
     return books;
@@ -128,7 +133,8 @@ std::optional<BookListing> CardDav::SyncCollection(const QUrl& book, const QStri
 {
     const QByteArray body =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-        "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" + Escaped(token) +
+        "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+        Escaped(token) +
         "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>";
     const DavReply r = client_.SendXml("REPORT", book, 0, body);
     if (r.status != 207)
@@ -182,10 +188,9 @@ BookListing CardDav::List(const QUrl& book, const QString& token)
 
 std::vector<FetchedCard> CardDav::FetchBatch(const QUrl& book, const QStringList& hrefs)
 {
-    QByteArray body =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-        "<C:addressbook-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
-        "<D:prop><D:getetag/><C:address-data/></D:prop>";
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                      "<C:addressbook-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                      "<D:prop><D:getetag/><C:address-data/></D:prop>";
     for (const QString& h : hrefs)
         body += "<D:href>" + Escaped(h) + "</D:href>";
     body += "</C:addressbook-multiget>";
@@ -219,8 +224,7 @@ std::vector<FetchedCard> CardDav::Fetch(const QUrl& book, const QStringList& hre
     return cards;
 }
 
-CardDav::Written CardDav::Put(const QUrl& book, const QString& href, const QByteArray& card,
-                              const QString& ifMatch)
+CardDav::Written CardDav::Put(const QUrl& book, const QString& href, const QByteArray& card, const QString& ifMatch)
 {
     DavHeaders headers{{"Content-Type", "text/vcard; charset=utf-8"}};
     if (ifMatch.isEmpty())

@@ -39,7 +39,7 @@ QString HrefKey(const QString& href);
 
 class CardDav {
 public:
-    explicit CardDav(DavClient& client) : client_(client) {}
+    explicit CardDav(DavClient& client) : client_(client) { }
 
     // From a host name, a server URL or an address book's URL to the user's address books.
     // Throws ESyncError: NotCardDav when nothing there speaks CardDAV, NoAddressBook when the
@@ -59,8 +59,8 @@ public:
     std::vector<FetchedCard> Fetch(const QUrl& book, const QStringList& hrefs, int batch = 200);
 
     struct Written {
-        int status = 0;    // 2xx written; 412 changed meanwhile; 404 gone
-        QString etag;      // empty when the server sent none
+        int status = 0;  // 2xx written; 412 changed meanwhile; 404 gone
+        QString etag;    // empty when the server sent none
     };
     // ifMatch empty: a new card (If-None-Match: *).
     Written Put(const QUrl& book, const QString& href, const QByteArray& card, const QString& ifMatch);

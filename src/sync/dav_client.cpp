@@ -33,18 +33,14 @@ ESyncError NetworkFailure(QNetworkReply::NetworkError code, const QUrl& url, con
         return ESyncError(K::HostNotFound,
                           QStringLiteral("서버 '%1'을(를) 찾을 수 없습니다. 주소를 확인하십시오").arg(host), why);
     case QNetworkReply::ConnectionRefusedError:
-        return ESyncError(K::Unreachable,
-                          QStringLiteral("서버 '%1'에 연결할 수 없습니다 (연결 거부)").arg(host), why);
+        return ESyncError(K::Unreachable, QStringLiteral("서버 '%1'에 연결할 수 없습니다 (연결 거부)").arg(host), why);
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return ESyncError(K::Unreachable,
-                          QStringLiteral("서버 '%1'이(가) 응답하지 않습니다").arg(host), why);
+        return ESyncError(K::Unreachable, QStringLiteral("서버 '%1'이(가) 응답하지 않습니다").arg(host), why);
     case QNetworkReply::SslHandshakeFailedError:
-        return ESyncError(K::Certificate,
-                          QStringLiteral("서버 '%1'과(와) 보안 연결을 맺을 수 없습니다").arg(host), why);
-    default:
-        return ESyncError(K::Unreachable,
-                          QStringLiteral("서버 '%1'과(와)의 연결이 끊어졌습니다").arg(host), why);
+        return ESyncError(K::Certificate, QStringLiteral("서버 '%1'과(와) 보안 연결을 맺을 수 없습니다").arg(host),
+                          why);
+    default: return ESyncError(K::Unreachable, QStringLiteral("서버 '%1'과(와)의 연결이 끊어졌습니다").arg(host), why);
     }
 }
 
@@ -63,16 +59,14 @@ QString StatusText(int status)
     }
 }
 
-DavClient::DavClient(DavAccount account)
-    : account_(std::move(account)), net_(std::make_unique<QNetworkAccessManager>())
+DavClient::DavClient(DavAccount account) : account_(std::move(account)), net_(std::make_unique<QNetworkAccessManager>())
 {
     net_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DavClient::~DavClient() = default;
 
-DavReply DavClient::Send(const QByteArray& method, const QUrl& start, const QByteArray& body,
-                         const DavHeaders& headers)
+DavReply DavClient::Send(const QByteArray& method, const QUrl& start, const QByteArray& body, const DavHeaders& headers)
 {
     QUrl url = start;
     for (int hop = 0;; ++hop) {
@@ -99,7 +93,8 @@ DavReply DavClient::Send(const QByteArray& method, const QUrl& start, const QByt
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply,
+                                                                       [](QNetworkReply* r) { r->deleteLater(); });
 
         if (!refused.isEmpty()) {
             ESyncError e(ESyncError::Kind::Certificate,
@@ -121,8 +116,8 @@ DavReply DavClient::Send(const QByteArray& method, const QUrl& start, const QByt
         r.contentType = reply->rawHeader("Content-Type");
         if (r.status == 401)
             throw ESyncError(ESyncError::Kind::WrongPassword, StatusText(401), url.toString());
-        const bool redirect = r.status == 301 || r.status == 302 || r.status == 303 ||
-                              r.status == 307 || r.status == 308;
+        const bool redirect =
+            r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
         const QByteArray location = reply->rawHeader("Location");
         if (redirect && !location.isEmpty() && hop < kMaxRedirects) {
             url = url.resolved(QUrl::fromEncoded(location));
@@ -135,17 +130,17 @@ DavReply DavClient::Send(const QByteArray& method, const QUrl& start, const QByt
 DavReply DavClient::SendXml(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body)
 {
     return Send(method, url, body,
-                {{"Content-Type", "application/xml; charset=utf-8"},
-                 {"Depth", QByteArray::number(depth)}});
+                {{"Content-Type", "application/xml; charset=utf-8"}, {"Depth", QByteArray::number(depth)}});
 }
 
 ESyncError DavClient::Failure(const DavReply& reply, const QByteArray& method)
 {
     using K = ESyncError::Kind;
-    const QString detail = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), reply.url.toString()).arg(reply.status);
+    const QString detail =
+        QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), reply.url.toString()).arg(reply.status);
     const K kind = reply.status == 405 || reply.status == 501 ? K::NotCardDav
-                 : reply.status == 403                          ? K::Forbidden
-                                                                : K::Server;
+                   : reply.status == 403                      ? K::Forbidden
+                                                              : K::Server;
     return ESyncError(kind, StatusText(reply.status), detail);
 }
 

@@ -27,8 +27,8 @@ struct DavAccount {
 struct DavReply {
     int status = 0;
     QByteArray body;
-    QUrl url;           // where the answer came from, after redirects
-    QByteArray etag;    // ETag header, quotes kept; empty when none
+    QUrl url;         // where the answer came from, after redirects
+    QByteArray etag;  // ETag header, quotes kept; empty when none
     QByteArray contentType;
 };
 

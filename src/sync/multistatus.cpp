@@ -81,11 +81,16 @@ void ReadPropstat(QXmlStreamReader& x, DavResource& r)
     }
     if (status / 100 != 2)
         return;
-    if (!found.etag.isEmpty()) r.etag = found.etag;
-    if (!found.displayName.isEmpty()) r.displayName = found.displayName;
-    if (!found.syncToken.isEmpty()) r.syncToken = found.syncToken;
-    if (!found.principal.isEmpty()) r.principal = found.principal;
-    if (!found.homeSet.isEmpty()) r.homeSet = found.homeSet;
+    if (!found.etag.isEmpty())
+        r.etag = found.etag;
+    if (!found.displayName.isEmpty())
+        r.displayName = found.displayName;
+    if (!found.syncToken.isEmpty())
+        r.syncToken = found.syncToken;
+    if (!found.principal.isEmpty())
+        r.principal = found.principal;
+    if (!found.homeSet.isEmpty())
+        r.homeSet = found.homeSet;
     r.isCollection |= found.isCollection;
     r.isAddressBook |= found.isAddressBook;
     if (found.hasCard) {
@@ -125,8 +130,7 @@ Multistatus ParseMultistatus(const QByteArray& body)
     QXmlStreamReader x(body);
     Multistatus m;
     if (!x.readNextStartElement() || !Is(x, kDav, "multistatus"))
-        throw ESyncError(ESyncError::Kind::NotCardDav,
-                         QStringLiteral("서버의 응답이 CardDAV 형식이 아닙니다"));
+        throw ESyncError(ESyncError::Kind::NotCardDav, QStringLiteral("서버의 응답이 CardDAV 형식이 아닙니다"));
     while (x.readNextStartElement()) {
         if (Is(x, kDav, "response"))
             m.responses.push_back(ReadResponse(x));
@@ -136,7 +140,6 @@ Multistatus ParseMultistatus(const QByteArray& body)
             x.skipCurrentElement();
     }
     if (x.hasError())
-        throw ESyncError(ESyncError::Kind::Server,
-                         QStringLiteral("서버의 응답을 읽을 수 없습니다"), x.errorString());
+        throw ESyncError(ESyncError::Kind::Server, QStringLiteral("서버의 응답을 읽을 수 없습니다"), x.errorString());
     return m;
 }

@@ -7,22 +7,22 @@
 #include <vector>
 
 struct DavResource {
-    QString href;               // as the server wrote it
-    int status = 0;             // a response-level status (sync-collection: 404 = removed)
-    QString etag;               // getetag, quotes kept
+    QString href;    // as the server wrote it
+    int status = 0;  // a response-level status (sync-collection: 404 = removed)
+    QString etag;    // getetag, quotes kept
     bool isCollection = false;
     bool isAddressBook = false;
     QString displayName;
     QString syncToken;
-    QString principal;          // current-user-principal's href
-    QStringList homeSet;        // addressbook-home-set's hrefs
+    QString principal;    // current-user-principal's href
+    QStringList homeSet;  // addressbook-home-set's hrefs
     bool hasCard = false;
-    QByteArray card;            // address-data as UTF-8
+    QByteArray card;  // address-data as UTF-8
 };
 
 struct Multistatus {
     std::vector<DavResource> responses;
-    QString syncToken;          // the top-level sync-token of a sync-collection answer
+    QString syncToken;  // the top-level sync-token of a sync-collection answer
 };
 
 // Throws ESyncError(NotCardDav) when body is no multistatus.

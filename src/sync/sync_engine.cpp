@@ -15,7 +15,10 @@ using SyncState::Values;
 constexpr int kFetchBatch = 200;
 constexpr int kWriteAttempts = 4;  // a card that keeps changing under our writes is left for next time
 
-bool Ok(int status) { return status / 100 == 2; }
+bool Ok(int status)
+{
+    return status / 100 == 2;
+}
 
 QString NameKey(const QString& name)
 {
@@ -110,7 +113,8 @@ QStringList SyncReport::Lines() const
     return lines;
 }
 
-SyncEngine::SyncEngine(const DavAccount& account) : client_(account), dav_(client_) {}
+SyncEngine::SyncEngine(const DavAccount& account) : client_(account), dav_(client_)
+{ }
 
 void SyncEngine::Report(const QString& what, int done, int total) const
 {
@@ -191,7 +195,8 @@ SyncPlan SyncEngine::Prepare()
         if (linkByKey.contains(key))
             continue;
         qint64 match = 0;
-        for (auto it = byName.constFind(NameKey(f.values.name)); it != byName.cend() && it.key() == NameKey(f.values.name); ++it)
+        for (auto it = byName.constFind(NameKey(f.values.name));
+             it != byName.cend() && it.key() == NameKey(f.values.name); ++it)
             if (!taken.contains(it.value()) && SamePerson(plan.entries.at(it.value()), f.values))
                 match = it.value();
         if (match && !NameKey(f.values.name).isEmpty()) {
@@ -416,7 +421,8 @@ void SyncEngine::SendOut(const SyncPlan& plan, SyncReport& report)
                 }
                 continue;
             }
-            WriteCard(link, entry->second, Merge(link.agreed, entry->second, f->second.values, &report.conflicts), report);
+            WriteCard(link, entry->second, Merge(link.agreed, entry->second, f->second.values, &report.conflicts),
+                      report);
             continue;
         }
         if (removed.contains(key)) {
@@ -511,4 +517,7 @@ QString SyncEngine::TokenAfterOwnWrites(const QString& token)
     return since->token;
 }
 
-SyncReport SyncEngine::Run() { return Apply(Prepare()); }
+SyncReport SyncEngine::Run()
+{
+    return Apply(Prepare());
+}

@@ -30,14 +30,14 @@ struct SyncConflict {
 };
 
 struct SyncReport {
-    int linked = 0;                     // pairs found by a first sync
+    int linked = 0;  // pairs found by a first sync
     int newIn = 0, changedIn = 0, deletedIn = 0;
     int newOut = 0, changedOut = 0, deletedOut = 0;
-    int merged = 0;                     // written after a field-by-field merge
-    QStringList restored;               // kept after deletion on the other side, as "이름"
+    int merged = 0;        // written after a field-by-field merge
+    QStringList restored;  // kept after deletion on the other side, as "이름"
     std::vector<SyncConflict> conflicts;
-    QStringList refused;                // "이름: why"
-    QStringList unreadable;             // cards whose values could not be read (left alone)
+    QStringList refused;     // "이름: why"
+    QStringList unreadable;  // cards whose values could not be read (left alone)
 
     bool Nothing() const;
     // A few lines in Korean: totals first, then each conflict, restoration and refusal.
@@ -52,15 +52,15 @@ struct FetchedValues {
 // What Prepare found; a plain value that Apply takes (also in another thread).
 struct SyncPlan {
     SyncAccount account;
-    bool first = false;                    // nothing linked yet: ask before writing
-    QString token;                         // to keep once everything is through
+    bool first = false;  // nothing linked yet: ask before writing
+    QString token;       // to keep once everything is through
     std::vector<SyncLink> links;
-    std::map<qint64, AddressEntry> entries;  // the book by num
-    std::map<QString, FetchedValues> fetched;  // changed cards by HrefKey
-    QStringList removed;                   // HrefKeys gone from the server
+    std::map<qint64, AddressEntry> entries;         // the book by num
+    std::map<QString, FetchedValues> fetched;       // changed cards by HrefKey
+    QStringList removed;                            // HrefKeys gone from the server
     std::vector<std::pair<qint64, QString>> pairs;  // (num, HrefKey) matched this time
-    std::vector<qint64> out;               // unlinked entries to send
-    std::vector<QString> in;               // unlinked cards to take in (HrefKeys)
+    std::vector<qint64> out;                        // unlinked entries to send
+    std::vector<QString> in;                        // unlinked cards to take in (HrefKeys)
     QStringList unreadable;
 };
 
@@ -84,12 +84,10 @@ private:
     void SendOut(const SyncPlan& plan, SyncReport& report);
     // Writes values into the linked card (a 412 fetches and merges again); false when the
     // card is gone from the server.
-    bool WriteCard(SyncLink& link, const AddressEntry& book, AddressEntry values,
-                   SyncReport& report);
+    bool WriteCard(SyncLink& link, const AddressEntry& book, AddressEntry values, SyncReport& report);
     // Sends a new card (base patched with values, or a new one) with If-None-Match: *; false,
     // with the reason in the report, when the server refuses it (the next sync tries again).
-    bool CreateCard(qint64 num, const AddressEntry& values, const QByteArray& base, QString href,
-                    SyncReport& report);
+    bool CreateCard(qint64 num, const AddressEntry& values, const QByteArray& base, QString href, SyncReport& report);
     std::optional<FetchedValues> FetchOne(const QString& href);
     QString TokenAfterOwnWrites(const QString& token);
     int DeleteCard(const SyncLink& link);  // with If-Match; the status

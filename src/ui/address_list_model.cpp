@@ -2,8 +2,8 @@
 
 #include "ui/list_order.h"
 
-
-AddressListModel::AddressListModel(QObject* parent) : StringGridModel(Columns, parent) {}
+AddressListModel::AddressListModel(QObject* parent) : StringGridModel(Columns, parent)
+{ }
 
 QString AddressListModel::HeaderText(int column)
 {
@@ -32,7 +32,8 @@ QString AddressListModel::Text(int column, int modelRow) const
     case Mobile: return entries_.Text(row, AddressEntry::Cell);
     case Zip: return entries_.Text(row, AddressEntry::Zip);
     case Address:
-        return entries_.Text(row, AddressEntry::Address1) + QLatin1Char(' ') + entries_.Text(row, AddressEntry::Address2);
+        return entries_.Text(row, AddressEntry::Address1) + QLatin1Char(' ') +
+               entries_.Text(row, AddressEntry::Address2);
     case Key: return entries_.Text(row, AddressEntry::Num);
     default: return {};
     }
@@ -82,7 +83,10 @@ void AddressListModel::Replace(AddressList&& entries)
         HeadersChanged();
 }
 
-QString AddressListModel::Num(int modelRow) const { return Text(Key, modelRow); }
+QString AddressListModel::Num(int modelRow) const
+{
+    return Text(Key, modelRow);
+}
 
 int AddressListModel::RowOf(const QString& num) const
 {

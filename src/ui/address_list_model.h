@@ -27,7 +27,7 @@ public:
     void Replace(AddressList&& entries);
     bool HeadersShown() const { return headersShown_; }
     bool IsBlank() const { return entries_.empty(); }
-    QString Num(int modelRow) const;  // empty for the blank row or a row outside the list
+    QString Num(int modelRow) const;      // empty for the blank row or a row outside the list
     int RowOf(const QString& num) const;  // the model row of the entry with key num, or -1
 
     // Shows the entries sorted by a shown column (Unit to Address), or in the order the store
@@ -54,8 +54,8 @@ private:
     void ApplyOrder();
 
     AddressList entries_;
-    std::vector<bool> checked_;   // by entry, not by shown row
-    std::vector<int> order_;      // shown row -> entry; empty: the store's order
+    std::vector<bool> checked_;  // by entry, not by shown row
+    std::vector<int> order_;     // shown row -> entry; empty: the store's order
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool headersShown_ = false;

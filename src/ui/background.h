@@ -10,8 +10,7 @@
 #include <functional>
 #include <optional>
 
-template <class Result>
-Result RunInBackground(const std::function<Result()>& work)
+template <class Result> Result RunInBackground(const std::function<Result()>& work)
 {
     std::optional<Result> result;
     std::exception_ptr error;
@@ -35,8 +34,7 @@ Result RunInBackground(const std::function<Result()>& work)
 }
 
 // Calls show in the thread of receiver (the windows'), from any thread.
-template <class Show>
-void InWindowThread(QObject* receiver, Show show)
+template <class Show> void InWindowThread(QObject* receiver, Show show)
 {
     QMetaObject::invokeMethod(receiver, std::move(show), Qt::QueuedConnection);
 }

@@ -40,6 +40,7 @@ public:
     using QLineEdit::QLineEdit;
 signals:
     void clicked();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
@@ -50,8 +51,10 @@ class TBand : public QFrame {
 public:
     explicit TBand(QWidget* parent, int height = -1);
     void AddFill(QWidget* w);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+
 private:
     QVector<QWidget*> fills_;
 };

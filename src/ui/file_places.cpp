@@ -58,7 +58,10 @@ void Remember(const QString& file)
         Last() = folder;
 }
 
-void Forget() { Last().clear(); }
+void Forget()
+{
+    Last().clear();
+}
 
 int TypeOf(const QString& file, const QList<FileType>& types, int chosenFilter)
 {

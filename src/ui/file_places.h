@@ -9,8 +9,8 @@ namespace FilePlaces {
 
 // A kind of file a save dialog offers: its name in the filter list and its extension.
 struct FileType {
-    QString name;       // "CSV"
-    QString extension;  // "csv", without the dot
+    QString name;            // "CSV"
+    QString extension;       // "csv", without the dot
     QString Filter() const;  // "CSV (*.csv)"
 };
 

@@ -18,6 +18,5 @@ void ShowErrorOf(std::exception_ptr error) noexcept
         } catch (...) {
             Messages::ShowError(QStringLiteral("Unknown error"));
         }
-    } catch (...) {
-    }
+    } catch (...) { }
 }

@@ -12,8 +12,7 @@
 
 void ShowErrorOf(std::exception_ptr error) noexcept;  // the default error display for any error
 
-template <class Body>
-bool Guard(Body&& body) noexcept
+template <class Body> bool Guard(Body&& body) noexcept
 {
     try {
         std::forward<Body>(body)();

@@ -64,9 +64,9 @@ bool NotRunning(const QDBusMessage& reply)
 
 QDBusMessage Fcitx5Call(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-        QStringLiteral("org.fcitx.Fcitx.Controller1"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                                       QStringLiteral("org.fcitx.Fcitx.Controller1"), method);
     call.setArguments(args);
     // Never start a framework that is not running.
     call.setAutoStartService(false);
@@ -107,10 +107,9 @@ QString IBusAddress()
         }
         if (number.isEmpty())
             return {};
-        file = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
-               QStringLiteral("/ibus/bus/") + QString::fromLatin1(QDBusConnection::localMachineId()) +
-               QLatin1Char('-') + QString::fromLocal8Bit(host) + QLatin1Char('-') +
-               QString::fromLocal8Bit(number);
+        file = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/ibus/bus/") +
+               QString::fromLatin1(QDBusConnection::localMachineId()) + QLatin1Char('-') +
+               QString::fromLocal8Bit(host) + QLatin1Char('-') + QString::fromLocal8Bit(number);
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -145,9 +144,9 @@ QDBusConnection IBusConnection()
 
 QDBusMessage IBusCall(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
-        QStringLiteral("org.freedesktop.IBus"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+                                       QStringLiteral("org.freedesktop.IBus"), method);
     call.setArguments(args);
     call.setAutoStartService(false);
     return call;
@@ -184,7 +183,7 @@ QString EngineName(const QDBusMessage& reply)
 
 class Requests : public QObject {
 public:
-    explicit Requests(QObject* parent) : QObject(parent) {}
+    explicit Requests(QObject* parent) : QObject(parent) { }
 
     // Nothing is on its way to a framework and nothing is due to be sent.
     bool Settled() const { return pending_ == 0; }
@@ -246,9 +245,9 @@ private:
 
     // What a window that gives back the mode remembers while the focus is in its fields.
     struct Held {
-        bool finding = false;     // the mode on entering is being read
+        bool finding = false;  // the mode on entering is being read
         bool found = false;
-        bool leftEarly = false;   // the focus left before the mode was read: give it back then
+        bool leftEarly = false;  // the focus left before the mode was read: give it back then
         Mode mode;
     };
 
@@ -355,8 +354,7 @@ private:
                     QDBusConnection ibus = IBusConnection();
                     if (name == kHangul || !ibus.isConnected())
                         return;
-                    OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {kHangul}),
-                                           kCallTimeoutMs),
+                    OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {kHangul}), kCallTimeoutMs),
                             [this, field, tries](const QDBusMessage& set) {
                                 if (set.type() == QDBusMessage::ReplyMessage || tries <= 1)
                                     return;
@@ -433,16 +431,13 @@ private:
                 [this, mode, found](const QDBusMessage& group) {
                     if (group.type() != QDBusMessage::ReplyMessage || group.arguments().isEmpty())
                         return found({});
-                    OnReply(QDBusConnection::sessionBus().asyncCall(
-                                Fcitx5Call(QStringLiteral("InputMethodGroupInfo"),
-                                           {group.arguments().first().toString()}),
-                                kCallTimeoutMs),
+                    OnReply(QDBusConnection::sessionBus().asyncCall(Fcitx5Call(QStringLiteral("InputMethodGroupInfo"),
+                                                                               {group.arguments().first().toString()}),
+                                                                    kCallTimeoutMs),
                             [mode, found](const QDBusMessage& info) {
-                                if (info.type() != QDBusMessage::ReplyMessage ||
-                                    info.arguments().size() < 2)
+                                if (info.type() != QDBusMessage::ReplyMessage || info.arguments().size() < 2)
                                     return found({});
-                                const QDBusArgument items =
-                                    qvariant_cast<QDBusArgument>(info.arguments().at(1));
+                                const QDBusArgument items = qvariant_cast<QDBusArgument>(info.arguments().at(1));
                                 QString first;
                                 items.beginArray();
                                 if (!items.atEnd()) {
@@ -468,15 +463,13 @@ private:
             if (!mode.active)
                 OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("Deactivate")), kCallTimeoutMs));
             else if (!mode.name.isEmpty() && mode.name != kHangul)
-                OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}),
-                                      kCallTimeoutMs));
+                OnReply(bus.asyncCall(Fcitx5Call(QStringLiteral("SetCurrentIM"), {mode.name}), kCallTimeoutMs));
             return;
         }
         if (mode.name.isEmpty() || mode.name == kHangul)
             return;
         if (QDBusConnection ibus = IBusConnection(); ibus.isConnected())
-            OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {mode.name}),
-                                   kCallTimeoutMs));
+            OnReply(ibus.asyncCall(IBusCall(QStringLiteral("SetGlobalEngine"), {mode.name}), kCallTimeoutMs));
     }
 
     int pending_ = 0;  // calls awaiting their reply and requests waiting for their time

@@ -51,6 +51,9 @@ bool Write(const QString& key, const QString& secret)
     return Finish(job);
 }
 
-void ForgetForRun(const QString& key) { ThisRun().remove(key); }
+void ForgetForRun(const QString& key)
+{
+    ThisRun().remove(key);
+}
 
 }  // namespace Keyring

@@ -37,12 +37,11 @@ void FitCaption(QMessageBox& box)
     titleFont.setBold(true);
     const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 140;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
-void ShowModalBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                  const QString& okText = {})
+void ShowModalBox(QMessageBox::Icon icon, const QString& caption, const QString& text, const QString& okText = {})
 {
     // On the heap: the owner may go away while the box waits, and takes the box with it.
     QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, QMessageBox::Ok, Owner());
@@ -65,8 +64,7 @@ QString TitleOf(const QString& fileName)
 
 QString ApplicationTitle()
 {
-    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                      : QString();
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     return TitleOf(QFileInfo(path).fileName());
 }
 
@@ -90,8 +88,7 @@ void ShowPlain(const QString& text)
 
 void ShowInformation(const QString& text)
 {
-    ShowModalBox(QMessageBox::Information, QStringLiteral("Information"), WithLineFeeds(text),
-                 QStringLiteral("OK"));
+    ShowModalBox(QMessageBox::Information, QStringLiteral("Information"), WithLineFeeds(text), QStringLiteral("OK"));
 }
 
 bool AskYesNo(const QString& text, const QString& caption)
@@ -113,8 +110,7 @@ bool AskYesNo(const QString& text, const QString& caption)
     // The loop also ends when the application quits while the question is open: no answer.
     bool yes = false;
     if (question) {
-        yes = question->clickedButton() &&
-              question->standardButton(question->clickedButton()) == QMessageBox::Yes;
+        yes = question->clickedButton() && question->standardButton(question->clickedButton()) == QMessageBox::Yes;
         delete question.data();
     }
     return yes;
@@ -166,8 +162,8 @@ QStringList AskOpenFiles(const QString& caption, const QString& filter, QWidget*
     return files;
 }
 
-QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types,
-                    const QString& suggestedName, int* chosenType, QWidget* owner)
+QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types, const QString& suggestedName,
+                    int* chosenType, QWidget* owner)
 {
     QStringList filters;
     for (const FilePlaces::FileType& type : types)

@@ -51,9 +51,8 @@ QStringList AskOpenFiles(const QString& caption, const QString& filter, QWidget*
 // extension gets the chosen filter's, and the dialog has asked before replacing a file of the
 // name it ends with. chosenType: the index in types of the type to write (FilePlaces::TypeOf).
 // owner: the window the dialog belongs to, when not the one in front.
-QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types,
-                    const QString& suggestedName = {}, int* chosenType = nullptr,
-                    QWidget* owner = nullptr);
+QString AskSaveFile(const QString& caption, const QList<FilePlaces::FileType>& types, const QString& suggestedName = {},
+                    int* chosenType = nullptr, QWidget* owner = nullptr);
 // A folder to read; empty when cancelled.
 QString AskOpenFolder(const QString& caption);
 // A question with a button per choice and "취소": the index of the choice, or -1.

@@ -38,8 +38,8 @@ bool AskRunning(const QString& name)
 QString NameFor(const QString& folder)
 {
     const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath().isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                                                                 : info.canonicalFilePath();
+    const QString canonical =
+        info.canonicalFilePath().isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : info.canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("addressbook-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(24)));
 }

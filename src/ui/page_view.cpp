@@ -32,15 +32,30 @@ void PageView::SetPages(int count, QSizeF sheetMm, PagePainter painter)
     viewport()->update();
 }
 
-double PageView::DotsPerMm() const { return zoom_ * logicalDpiX() / 25.4; }
+double PageView::DotsPerMm() const
+{
+    return zoom_ * logicalDpiX() / 25.4;
+}
 
-QSizeF PageView::SheetPx() const { return sheetMm_ * DotsPerMm(); }
+QSizeF PageView::SheetPx() const
+{
+    return sheetMm_ * DotsPerMm();
+}
 
-double PageView::RowHeight() const { return SheetPx().height() + kGap; }
+double PageView::RowHeight() const
+{
+    return SheetPx().height() + kGap;
+}
 
-int PageView::Rows() const { return (count_ + columns_ - 1) / columns_; }
+int PageView::Rows() const
+{
+    return (count_ + columns_ - 1) / columns_;
+}
 
-int PageView::currentPage() const { return count_ == 0 ? 0 : std::clamp(anchor_, 1, count_); }
+int PageView::currentPage() const
+{
+    return count_ == 0 ? 0 : std::clamp(anchor_, 1, count_);
+}
 
 // The page the user has scrolled to: the one across a line a quarter down the view (or half a
 // sheet down, for sheets shorter than that).

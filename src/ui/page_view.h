@@ -45,12 +45,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    double DotsPerMm() const;        // view pixels per millimetre at the zoom
+    double DotsPerMm() const;  // view pixels per millimetre at the zoom
     QSizeF SheetPx() const;
-    double RowHeight() const;        // a sheet and the gap below it
+    double RowHeight() const;  // a sheet and the gap below it
     int Rows() const;
     int PageAtTop() const;
-    void Relayout(int keepPage);     // the zoom of the mode, the scroll range, page kept in view
+    void Relayout(int keepPage);  // the zoom of the mode, the scroll range, page kept in view
     void ReportPage();
 
     int count_ = 0;
@@ -60,6 +60,6 @@ private:
     ZoomMode mode_ = FitToWidth;
     int columns_ = 1;
     int lastReported_ = 0;
-    int anchor_ = 1;           // the page kept in view when the zoom or the size changes
+    int anchor_ = 1;            // the page kept in view when the zoom or the size changes
     bool positioning_ = false;  // scrolling to a page, not by the user
 };

@@ -12,8 +12,8 @@ QLabel* NewGradientPicture(QWidget* parent, const QRect& rect)
         QImage image(3, 56, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             const double t = double(y) / (image.height() - 1);
-            const QRgb c = qRgb(int(32 + (37 - 32) * t + 0.5), int(90 + (153 - 90) * t + 0.5),
-                                int(146 + (189 - 146) * t + 0.5));
+            const QRgb c =
+                qRgb(int(32 + (37 - 32) * t + 0.5), int(90 + (153 - 90) * t + 0.5), int(146 + (189 - 146) * t + 0.5));
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, c);
         }

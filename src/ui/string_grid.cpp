@@ -14,15 +14,13 @@ namespace {
 // elided; a check box where the model has one; the current row filled pale yellow.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    explicit GridCellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+    explicit GridCellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) { }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QModelIndex current = view_->currentIndex();
         const bool isCurrent = current.isValid() && current.row() == index.row();
-        const QBrush fill = isCurrent ? QBrush(TStringGrid::CurrentRowColour())
-                                      : option.palette.brush(QPalette::Base);
+        const QBrush fill = isCurrent ? QBrush(TStringGrid::CurrentRowColour()) : option.palette.brush(QPalette::Base);
         if (index.data(Qt::CheckStateRole).isValid()) {
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
@@ -38,8 +36,7 @@ public:
         painter->fillRect(option.rect, fill);
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
@@ -95,8 +92,7 @@ void TStringGrid::setModel(QAbstractItemModel* model)
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { SetCurrentRow(keptRow_, keptColumn_); });
     // The highlight is painted per row: a new current row repaints the rows.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, viewport(), qOverload<>(&QWidget::update));
     SetCurrentRow(1);
 }
 
@@ -105,7 +101,10 @@ void TStringGrid::SetStretchedColumn(int column)
     horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 }
 
-void TStringGrid::SetHiddenColumn(int column) { setColumnHidden(column, true); }
+void TStringGrid::SetHiddenColumn(int column)
+{
+    setColumnHidden(column, true);
+}
 
 void TStringGrid::SelectWholeRows()
 {

@@ -19,9 +19,9 @@ public:
 
     void SetStretchedColumn(int column);
     void SetHiddenColumn(int column);
-    void SelectWholeRows();        // whole rows, one at a time, from now on
-    int CurrentRow() const;        // grid row, 1 for the first data row
-    void SetCurrentRow(int row);   // clamped to the data rows there are
+    void SelectWholeRows();       // whole rows, one at a time, from now on
+    int CurrentRow() const;       // grid row, 1 for the first data row
+    void SetCurrentRow(int row);  // clamped to the data rows there are
 
     static QColor CurrentRowColour() { return QColor(238, 240, 149); }
 

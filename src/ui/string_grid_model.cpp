@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
-StringGridModel::StringGridModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+StringGridModel::StringGridModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns)
+{ }
 
 int StringGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : std::max(1, DataRows());
 }
 
-int StringGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int StringGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const
 {
@@ -37,4 +41,7 @@ QString StringGridModel::Cell(int column, int row) const
     return row == 0 ? Header(column) : Text(column, row - 1);
 }
 
-void StringGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1); }
+void StringGridModel::HeadersChanged()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+}

@@ -9,7 +9,7 @@
 class ZipGridModel : public StringGridModel {
     Q_OBJECT
 public:
-    explicit ZipGridModel(QObject* parent) : StringGridModel(4, parent) {}
+    explicit ZipGridModel(QObject* parent) : StringGridModel(4, parent) { }
 
     void SetHeaders(const QStringList& headers);
     void SetRows(ZipcodeRows rows);  // none: one blank data row

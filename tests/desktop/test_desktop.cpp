@@ -39,7 +39,10 @@ std::optional<QString> Run(const QString& program, const QStringList& args, int 
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-QString Output(const QString& program, const QStringList& args) { return Run(program, args).value_or(QString()); }
+QString Output(const QString& program, const QStringList& args)
+{
+    return Run(program, args).value_or(QString());
+}
 
 using testsupport::WaitFor;
 
@@ -61,12 +64,13 @@ qulonglong WindowNamed(const QString& name)
 qulonglong WindowOf(qint64 pid, const QString& name)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                        QLatin1Char('^') + name + QLatin1Char('$')});
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                        QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                                        QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')});
     if (!p.waitForFinished(testsupport::kWaitMs))
         return 0;
-    const QStringList ids = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids =
+        QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return ids.isEmpty() ? 0 : ids.last().toULongLong();
 }
 
@@ -84,7 +88,8 @@ QRect Geometry(qulonglong window)
 // The client windows from bottom to top, as the window manager stacks them.
 QList<qulonglong> Stacking()
 {
-    const QString out = Output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    const QString out =
+        Output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     QList<qulonglong> ids;
     const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(out.section(QLatin1Char('#'), 1)); it.hasNext();)
@@ -100,8 +105,8 @@ qulonglong ActiveWindow()
 
 bool Maximised(qulonglong window)
 {
-    const QString state = Output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                        QStringLiteral("_NET_WM_STATE")});
+    const QString state = Output(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
     return state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
            state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
@@ -113,15 +118,17 @@ bool Wm(qulonglong window, const char* change)
         .has_value();
 }
 
-bool Xdo(const QStringList& args) { return Run(QStringLiteral("xdotool"), args).has_value(); }
+bool Xdo(const QStringList& args)
+{
+    return Run(QStringLiteral("xdotool"), args).has_value();
+}
 
 // A left click at (x, y) of the window's client area.
 bool ClickAt(qulonglong window, int x, int y)
 {
-    return Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-                QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    return Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(x),
+                QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
-
 
 }  // namespace
 
@@ -242,14 +249,16 @@ private slots:
         // takes it, and then goes back to its own.
         testsupport::WindowEvents events;
         QVERIFY(events.Watch(QString::number(main)));
-        QVERIFY(Xdo({QStringLiteral("windowsize"), QString::number(main), QStringLiteral("900"), QStringLiteral("700")}));
+        QVERIFY(
+            Xdo({QStringLiteral("windowsize"), QString::number(main), QStringLiteral("900"), QStringLiteral("700")}));
         QVERIFY2(WaitFor([&] { return events.SawSize(900, 700); }), qPrintable(events.Seen()));
         QVERIFY(WaitFor([&] { return Geometry(main).size() == QSize(786, 580); }));
 
         QVERIFY(Wm(main, "add,maximized_vert,maximized_horz"));
         QVERIFY2(WaitFor([&] { return Maximised(main) && Geometry(main).width() > 1000; }),
                  qPrintable(QStringLiteral("after a restore the window is %1 x %2")
-                                .arg(Geometry(main).width()).arg(Geometry(main).height())));
+                                .arg(Geometry(main).width())
+                                .arg(Geometry(main).height())));
         Screenshot(QStringLiteral("maximised-again"));
         QVERIFY(Wm(main, "remove,maximized_vert,maximized_horz"));
         QVERIFY(WaitFor([&] { return !Maximised(main) && Geometry(main).size() == QSize(786, 580); }));

@@ -20,8 +20,7 @@ Q_DECLARE_METATYPE(QList<QStringList>)
 
 namespace {
 
-template <class Entry>
-Values ValuesOf(const Entry& e)
+template <class Entry> Values ValuesOf(const Entry& e)
 {
     return {e.unit, e.name, e.tel, e.cell, e.zip, e.address1, e.address2};
 }
@@ -123,31 +122,33 @@ private slots:
                                    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:%9;%10;;;\n"
                                    "TEL;WORK;VOICE:031-555-0000\n"
                                    "END:VCARD\n")
-                        .arg(Qp(QStringLiteral("김")), Qp(QStringLiteral("철수")),
-                             Qp(QStringLiteral("김철수"), 20), Qp(QStringLiteral("101호")),
+                        .arg(Qp(QStringLiteral("김")), Qp(QStringLiteral("철수")), Qp(QStringLiteral("김철수"), 20),
+                             Qp(QStringLiteral("101호")),
                              Qp(QStringLiteral("테헤란로 123 한빛빌딩 사무동 앞 동쪽 출입구 옆"), 40),
                              Qp(QStringLiteral("강남구")), Qp(QStringLiteral("서울특별시")),
                              Qp(QStringLiteral("대한민국")), Qp(QStringLiteral("박")))
                         .arg(Qp(QStringLiteral("지민"))))
-            << "vCard" << "UTF-8"
-            << QList<QStringList>{
-                   {"", "김철수", "02-123-4567", "010-1234-5678", "06236",
-                    "서울특별시 강남구 테헤란로 123 한빛빌딩 사무동 앞 동쪽 출입구 옆", "101호"},
-                   {"", "박지민", "031-555-0000", "", "", "", ""}};
+            << "vCard"
+            << "UTF-8"
+            << QList<QStringList>{{"", "김철수", "02-123-4567", "010-1234-5678", "06236",
+                                   "서울특별시 강남구 테헤란로 123 한빛빌딩 사무동 앞 동쪽 출입구 옆", "101호"},
+                                  {"", "박지민", "031-555-0000", "", "", "", ""}};
 
         // Some old exports declare EUC-KR for the quoted bytes.
         QTest::newRow("2.1 quoted-printable EUC-KR")
-            << Crlf(QStringLiteral("BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=EUC-KR;ENCODING=QUOTED-PRINTABLE:=C8=AB=B1=E6=B5=BF\n"
-                                   "TEL;CELL:010-1111-2222\nEND:VCARD\n"))
-            << "vCard" << "UTF-8"
-            << QList<QStringList>{{"", "홍길동", "", "010-1111-2222", "", "", ""}};
+            << Crlf(QStringLiteral(
+                   "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=EUC-KR;ENCODING=QUOTED-PRINTABLE:=C8=AB=B1=E6=B5=BF\n"
+                   "TEL;CELL:010-1111-2222\nEND:VCARD\n"))
+            << "vCard"
+            << "UTF-8" << QList<QStringList>{{"", "홍길동", "", "010-1111-2222", "", "", ""}};
 
         // ... or write the whole file in EUC-KR, 8-bit.
-        QTest::newRow("2.1 in EUC-KR")
-            << testsupport::EncodeCp949(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=EUC-KR:홍;길동;;;\r\n"
-                                                       "TEL;CELL:010-1111-2222\r\nEND:VCARD\r\n"))
-            << "vCard" << "CP949"
-            << QList<QStringList>{{"", "홍길동", "", "010-1111-2222", "", "", ""}};
+        QTest::newRow("2.1 in EUC-KR") << testsupport::EncodeCp949(QStringLiteral(
+                                              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=EUC-KR:홍;길동;;;\r\n"
+                                              "TEL;CELL:010-1111-2222\r\nEND:VCARD\r\n"))
+                                       << "vCard"
+                                       << "CP949"
+                                       << QList<QStringList>{{"", "홍길동", "", "010-1111-2222", "", "", ""}};
 
         // An iPhone's 3.0 card: TYPE lists written both ways, grouped properties with Apple's
         // labels, a folded line, escapes, a photo folded over several lines.
@@ -164,7 +165,8 @@ private slots:
                    "NOTE:첫 줄\\n둘째 줄\\; 끝\nEND:VCARD\n"
                    "BEGIN:VCARD\nVERSION:3.0\nN:Smith;John;;;\nTEL;TYPE=CELL,VOICE:+1 555 0100\n"
                    "item1.TEL:02-000-1111\nitem1.X-ABLabel:회사\nEND:VCARD\n"))
-            << "vCard" << "UTF-8"
+            << "vCard"
+            << "UTF-8"
             << QList<QStringList>{
                    {"", "이영희", "031-222-3333", "010-2222-3333", "16455", "경기도 수원시 팔달구 팔달로 1, 2층", ""},
                    {"", "Smith John", "02-000-1111", "+1 555 0100", "", "", ""}};
@@ -177,7 +179,8 @@ private slots:
                    "TEL;VALUE=uri;TYPE=\"cell,voice\";PREF=1:tel:010-4444-5555\n"
                    "ADR;TYPE=work;LABEL=\"서울특별시 중구 세종대로 110\":;5층;세종대로 110;중구;서울특별시;04524;\n"
                    "CATEGORIES:회사,거래처\nEND:VCARD\n"))
-            << "vCard" << "UTF-8"
+            << "vCard"
+            << "UTF-8"
             << QList<QStringList>{{"회사", "최민호", "+82-2-555-6666", "010-4444-5555", "04524",
                                    "서울특별시 중구 세종대로 110", "5층"}};
 
@@ -194,11 +197,11 @@ private slots:
                    "Mobile,010-5555-6666 ::: 010-5555-7777,Home,\"해운대로 10\n부산광역시 48094\","
                    "해운대로 10,해운대구,,부산광역시,48094,대한민국,101동 202호\n"
                    "John,,Smith,,,* myContacts,,,Work,+1 555 0100,,,,,,,,,,,\n"))
-            << "CSV" << "UTF-8"
-            << QList<QStringList>{
-                   {"친구", "박지민", "02-777-8888", "010-5555-6666", "48094", "부산광역시 해운대구 해운대로 10",
-                    "101동 202호"},
-                   {"", "Smith John", "+1 555 0100", "", "", "", ""}};
+            << "CSV"
+            << "UTF-8"
+            << QList<QStringList>{{"친구", "박지민", "02-777-8888", "010-5555-6666", "48094",
+                                   "부산광역시 해운대구 해운대로 10", "101동 202호"},
+                                  {"", "Smith John", "+1 555 0100", "", "", "", ""}};
 
         // Google's older export: Name, Group Membership, "Type" columns.
         QTest::newRow("google csv, older layout")
@@ -210,21 +213,23 @@ private slots:
                     "Address 1 - Postal Code,Address 1 - Country,Address 1 - Extended Address\n"
                     "정수진,수진,,정,,* My Contacts ::: 가족,Mobile,010-3333-4444,Home,051-111-2222,Home,"
                     "\"중앙대로 1\n동구 부산광역시\",중앙대로 1,동구,,부산광역시,48821,,\n")))
-            << "CSV" << "UTF-8 with BOM"
+            << "CSV"
+            << "UTF-8 with BOM"
             << QList<QStringList>{
                    {"가족", "정수진", "051-111-2222", "010-3333-4444", "48821", "부산광역시 동구 중앙대로 1", ""}};
 
         // Outlook's export; the business phone comes before the home phone, the first address
         // with content is taken.
         QTest::newRow("outlook csv")
-            << Crlf(QStringLiteral(
-                   "Title,First Name,Middle Name,Last Name,Suffix,Company,Business Street,Business City,"
-                   "Business State,Business Postal Code,Home Street,Home Street 2,Home City,Home State,"
-                   "Home Postal Code,Business Fax,Business Phone,Home Phone,Mobile Phone,Categories,"
-                   "E-mail Address\n"
-                   ",Minsu,,Kim,,,,,,,12 Sejong-daero,Apt 3,Jung-gu,Seoul,04524,02-000-0000,02-111-2222,"
-                   "02-333-4444,010-1212-3434,Friends;Golf,minsu@example.com\n"))
-            << "CSV" << "UTF-8"
+            << Crlf(
+                   QStringLiteral("Title,First Name,Middle Name,Last Name,Suffix,Company,Business Street,Business City,"
+                                  "Business State,Business Postal Code,Home Street,Home Street 2,Home City,Home State,"
+                                  "Home Postal Code,Business Fax,Business Phone,Home Phone,Mobile Phone,Categories,"
+                                  "E-mail Address\n"
+                                  ",Minsu,,Kim,,,,,,,12 Sejong-daero,Apt 3,Jung-gu,Seoul,04524,02-000-0000,02-111-2222,"
+                                  "02-333-4444,010-1212-3434,Friends;Golf,minsu@example.com\n"))
+            << "CSV"
+            << "UTF-8"
             << QList<QStringList>{{"Friends", "Kim Minsu", "02-111-2222", "010-1212-3434", "04524",
                                    "Seoul Jung-gu 12 Sejong-daero", "Apt 3"}};
 
@@ -234,32 +239,36 @@ private slots:
                                    "집 시/도,집 우편 번호,범주\n"
                                    "서연,윤,yoon@example.com,010-8888-9999,064-123-4567,,연동 1,제주시,"
                                    "제주특별자치도,63125,가족;친척\n"))
-            << "CSV" << "UTF-8"
-            << QList<QStringList>{{"가족", "윤서연", "064-123-4567", "010-8888-9999", "63125",
-                                   "제주특별자치도 제주시 연동 1", ""}};
+            << "CSV"
+            << "UTF-8"
+            << QList<QStringList>{
+                   {"가족", "윤서연", "064-123-4567", "010-8888-9999", "63125", "제주특별자치도 제주시 연동 1", ""}};
 
         // Naver's address book: tab-separated, UTF-8 with a BOM, Korean headers of its own.
         QTest::newRow("naver tab-separated")
             << (QByteArray("\xEF\xBB\xBF") +
-                Crlf(QStringLiteral("이름\t휴대폰 번호\t전화번호\t그룹\t우편번호\t주소\t상세주소\n"
-                                    "강민호\t010-6666-7777\t\t친구\t48300\t부산광역시 수영구 광안해변로 219\t\"3층, 안쪽\"\n")))
-            << "CSV" << "UTF-8 with BOM"
-            << QList<QStringList>{{"친구", "강민호", "", "010-6666-7777", "48300",
-                                   "부산광역시 수영구 광안해변로 219", "3층, 안쪽"}};
+                Crlf(QStringLiteral(
+                    "이름\t휴대폰 번호\t전화번호\t그룹\t우편번호\t주소\t상세주소\n"
+                    "강민호\t010-6666-7777\t\t친구\t48300\t부산광역시 수영구 광안해변로 219\t\"3층, 안쪽\"\n")))
+            << "CSV"
+            << "UTF-8 with BOM"
+            << QList<QStringList>{
+                   {"친구", "강민호", "", "010-6666-7777", "48300", "부산광역시 수영구 광안해변로 219", "3층, 안쪽"}};
 
         // Excel's "CSV (쉼표로 분리)" on a Korean Windows: CP949, plain Korean headers, a value
         // with a comma and a line break in quotes, a trailing row of separators.
-        QTest::newRow("excel cp949 csv")
-            << testsupport::EncodeCp949(QStringLiteral(
-                   "분류,이름,전화번호,핸드폰,우편번호,주소,상세주소\r\n"
-                   "친구,한가람,02-345-6789,010-7777-8888,03045,서울특별시 종로구 사직로 161,\"경복궁, 관리동\r\n2층\"\r\n"
-                   "회사,  오세훈 ,0031-1,,00123,, \r\n"
-                   ",,,,,,\r\n"))
-            << "CSV" << "CP949"
-            << QList<QStringList>{
-                   {"친구", "한가람", "02-345-6789", "010-7777-8888", "03045", "서울특별시 종로구 사직로 161",
-                    "경복궁, 관리동\r\n2층"},
-                   {"회사", "  오세훈 ", "0031-1", "", "00123", "", " "}};
+        QTest::newRow("excel cp949 csv") << testsupport::EncodeCp949(
+                                                QStringLiteral("분류,이름,전화번호,핸드폰,우편번호,주소,상세주소\r\n"
+                                                               "친구,한가람,02-345-6789,010-7777-8888,03045,서울특별시 "
+                                                               "종로구 사직로 161,\"경복궁, 관리동\r\n2층\"\r\n"
+                                                               "회사,  오세훈 ,0031-1,,00123,, \r\n"
+                                                               ",,,,,,\r\n"))
+                                         << "CSV"
+                                         << "CP949"
+                                         << QList<QStringList>{{"친구", "한가람", "02-345-6789", "010-7777-8888",
+                                                                "03045", "서울특별시 종로구 사직로 161",
+                                                                "경복궁, 관리동\r\n2층"},
+                                                               {"회사", "  오세훈 ", "0031-1", "", "00123", "", " "}};
     }
 
     void sources()
@@ -285,36 +294,35 @@ private slots:
         QTest::addColumn<QStringList>("rejects");
         QTest::addColumn<QStringList>("warnings");
 
-        QTest::newRow("vcard")
-            << Crlf(QStringLiteral("stray text\n"                           // 1
-                                   "BEGIN:VCARD\nVERSION:3.0\nFN:하나\n"     // 2-4
-                                   "END:VCARD\n"                             // 5
-                                   "BEGIN:VCARD\nVERSION:3.0\nFN:끝없음\n"   // 6-8: no END
-                                   "BEGIN:VCARD\nVERSION:3.0\nFN:셋\n"       // 9-11
-                                   "this line has no colon\nEND:VCARD\n"     // 12-13
-                                   "BEGIN:VCARD\nVERSION:3.0\nNOTE:메모뿐\nEND:VCARD\n"  // 14-17
-                                   "BEGIN:VCARD\nVERSION:2.1\n"              // 18-19
-                                   "FN;ENCODING=QUOTED-PRINTABLE:=EA=B9=ZZ\nEND:VCARD\n"  // 20-21
-                                   "\n"
-                                   "BEGIN:VCARD\nVERSION:3.0\nFN:다섯\nTEL:02-5\nEND:VCARD\n"  // 23-27
-                                   "BEGIN:VCARD\nVERSION:3.0\nFN:마지막\n"))  // 28-30: no END
-            << QStringList{"하나", "셋", "다섯"}
-            << QStringList{"f:1: text outside a card", "f:6: card without END:VCARD",
-                           "f:14: no name and no telephone number",
-                           "f:20: value cannot be decoded: FN", "f:28: card without END:VCARD"}
-            << QStringList{"f:12: line is not NAME:VALUE"};
+        QTest::newRow("vcard") << Crlf(QStringLiteral(
+                                      "stray text\n"                                         // 1
+                                      "BEGIN:VCARD\nVERSION:3.0\nFN:하나\n"                  // 2-4
+                                      "END:VCARD\n"                                          // 5
+                                      "BEGIN:VCARD\nVERSION:3.0\nFN:끝없음\n"                // 6-8: no END
+                                      "BEGIN:VCARD\nVERSION:3.0\nFN:셋\n"                    // 9-11
+                                      "this line has no colon\nEND:VCARD\n"                  // 12-13
+                                      "BEGIN:VCARD\nVERSION:3.0\nNOTE:메모뿐\nEND:VCARD\n"   // 14-17
+                                      "BEGIN:VCARD\nVERSION:2.1\n"                           // 18-19
+                                      "FN;ENCODING=QUOTED-PRINTABLE:=EA=B9=ZZ\nEND:VCARD\n"  // 20-21
+                                      "\n"
+                                      "BEGIN:VCARD\nVERSION:3.0\nFN:다섯\nTEL:02-5\nEND:VCARD\n"  // 23-27
+                                      "BEGIN:VCARD\nVERSION:3.0\nFN:마지막\n"))                   // 28-30: no END
+                               << QStringList{"하나", "셋", "다섯"}
+                               << QStringList{"f:1: text outside a card", "f:6: card without END:VCARD",
+                                              "f:14: no name and no telephone number",
+                                              "f:20: value cannot be decoded: FN", "f:28: card without END:VCARD"}
+                               << QStringList{"f:12: line is not NAME:VALUE"};
 
-        QTest::newRow("csv")
-            << Crlf(QStringLiteral("이름,전화번호,주소\n"
-                                   "가,02-1,\"서울\n종로\"\n"  // 2-3
-                                   ",,주소만 있음\n"           // 4
-                                   "나,,\n"                    // 5
-                                   "다,02-3,\"닫히지 않은\n"   // 6
-                                   "라,02-4,\n"))
-            << QStringList{"가", "나"}
-            << QStringList{"f:4: no name and no telephone number",
-                           "f:6: a quoted field is never closed: line 6"}
-            << QStringList{};
+        QTest::newRow("csv") << Crlf(QStringLiteral("이름,전화번호,주소\n"
+                                                    "가,02-1,\"서울\n종로\"\n"  // 2-3
+                                                    ",,주소만 있음\n"           // 4
+                                                    "나,,\n"                    // 5
+                                                    "다,02-3,\"닫히지 않은\n"   // 6
+                                                    "라,02-4,\n"))
+                             << QStringList{"가", "나"}
+                             << QStringList{"f:4: no name and no telephone number",
+                                            "f:6: a quoted field is never closed: line 6"}
+                             << QStringList{};
 
         QTest::newRow("csv without known columns")
             << QByteArray("alpha,beta\n1,2\n") << QStringList{}
@@ -357,11 +365,11 @@ private slots:
     void importWritesDomesticNumbers()
     {
         NewBook({{"", "김철수", "02-123-4567", "010-1234-5678", "", "", ""}});
-        const QString csv = WriteFile(
-            QStringLiteral("numbers.csv"),
-            Crlf(QStringLiteral("이름,전화번호,휴대폰\n김철수,+82 2-123-4567,+82 10-1234-5678\n"
-                                "이영희,0212345678,01055556666\nSmith,+1 212-555-0100,+44 20 7946 0018\n"
-                                "박민수,02-123-4567 내선 12,010-12\n최,15881234,07012345678\n")));
+        const QString csv =
+            WriteFile(QStringLiteral("numbers.csv"),
+                      Crlf(QStringLiteral("이름,전화번호,휴대폰\n김철수,+82 2-123-4567,+82 10-1234-5678\n"
+                                          "이영희,0212345678,01055556666\nSmith,+1 212-555-0100,+44 20 7946 0018\n"
+                                          "박민수,02-123-4567 내선 12,010-12\n최,15881234,07012345678\n")));
         const ImportReport r = Import({csv}, std::nullopt, false);
         QCOMPARE(r.duplicates, 1);
         QCOMPARE(BookValues(), (QList<Values>{{"", "김철수", "02-123-4567", "010-1234-5678", "", "", ""},
@@ -379,9 +387,9 @@ private slots:
                                                           "TEL;TYPE=CELL:010-1\nCATEGORIES:가족\nEND:VCARD\n"
                                                           "BEGIN:VCARD\nVERSION:3.0\nFN:이영희\nEND:VCARD\n"
                                                           "BEGIN:VCARD\nVERSION:3.0\nNOTE:x\nEND:VCARD\n")));
-        const QString csv = WriteFile(QStringLiteral("dupes.csv"),
-                                      Crlf(QStringLiteral("분류,이름,전화번호,휴대폰\n친구,이영희,,\n"
-                                                          "친구,이영희,,\n친구,이영희 ,,\n")));
+        const QString csv =
+            WriteFile(QStringLiteral("dupes.csv"), Crlf(QStringLiteral("분류,이름,전화번호,휴대폰\n친구,이영희,,\n"
+                                                                       "친구,이영희,,\n친구,이영희 ,,\n")));
 
         // Without a category: the vCard's 김철수 is in 가족, so it is new.
         ImportReport dry = Import({vcf, csv}, std::nullopt, true);
@@ -464,8 +472,8 @@ private slots:
     {
         const QString missing = dir_.filePath(QStringLiteral("missing.db"));
         SetDatabasePath(missing);
-        const QString vcf = WriteFile(QStringLiteral("one.vcf"),
-                                      Crlf(QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:가\nEND:VCARD\n")));
+        const QString vcf =
+            WriteFile(QStringLiteral("one.vcf"), Crlf(QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:가\nEND:VCARD\n")));
         for (bool dry : {true, false}) {
             const QString message = testsupport::MessageOf([&] { Import({vcf}, std::nullopt, dry); });
             QVERIFY2(message.startsWith(QStringLiteral("Failed to open database")), qPrintable(message));
@@ -496,15 +504,16 @@ private slots:
             {"", "이름만", "", "", "", "", "상세만"},
             {"", "Kim Minsu", "+82 10-1234-5678", "", "00000", "", ""},
             {"",
-             "아주 긴 이름이 접힌 줄에서도 그대로 돌아오는지 보려고 일부러 길게 쓴 이름입니다 가나다라마바사아자차카타파하",
+             "아주 긴 이름이 접힌 줄에서도 그대로 돌아오는지 보려고 일부러 길게 쓴 이름입니다 "
+             "가나다라마바사아자차카타파하",
              "", "010-1", "",
              "한 줄이 75바이트를 넘는 주소: 경상북도 울릉군 울릉읍 독도이사부길 55 동도 선착장 옆 관리사무소", ""},
             {"", "\tTab\t", "", "1", "", "", "=SUM(1)"},
         };
         const QString source = NewBook(rows);
         const QList<Values> before = BookValues();
-        const QString out = dir_.filePath(format == int(Format::VCard) ? QStringLiteral("round.vcf")
-                                                                       : QStringLiteral("round.csv"));
+        const QString out =
+            dir_.filePath(format == int(Format::VCard) ? QStringLiteral("round.vcf") : QStringLiteral("round.csv"));
         QCOMPARE(Export(Format(format), out), int(rows.size()));
         const QByteArray bytes = testsupport::ReadFile(out);
         if (format == int(Format::Csv)) {
@@ -560,8 +569,9 @@ private slots:
         for (int i = 1; i <= 12; ++i)
             r.rejects.push_back({QStringLiteral("/home/me/연락처.csv"), i + 1, Fault::NoNameNoNumber, {}});
         const QString text = ReportSummaryKorean(r);
-        QVERIFY(text.startsWith(QStringLiteral("가져오기를 마쳤습니다.\n읽음 14건, 추가 10건, 중복으로 건너뜀 1건, "
-                                               "거부 12건\n\n거부된 항목:\n연락처.csv 2행: 이름도 전화번호도 없습니다\n")));
+        QVERIFY(
+            text.startsWith(QStringLiteral("가져오기를 마쳤습니다.\n읽음 14건, 추가 10건, 중복으로 건너뜀 1건, "
+                                           "거부 12건\n\n거부된 항목:\n연락처.csv 2행: 이름도 전화번호도 없습니다\n")));
         QVERIFY(text.endsWith(QStringLiteral("연락처.csv 11행: 이름도 전화번호도 없습니다\n외 2건")));
     }
 };

@@ -22,9 +22,8 @@ using Rows = QList<QStringList>;
 
 namespace {
 
-const QString kRoadHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
+const QString kRoadHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                            "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
 const QString kBuildingHeader =
     "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
     "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
@@ -69,7 +68,10 @@ Rows Select(const QString& path, const char* sql)
     return rows;
 }
 
-QStringList Entries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name); }
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 }  // namespace
 
@@ -95,8 +97,7 @@ private:
 
     // Imports the files into target, the rows the import rejects into rejected.
     static PostalImport::Report ImportCollecting(const std::vector<PostalImport::SourceFile>& files,
-                                                 const QString& target,
-                                                 std::vector<PostalImport::Rejection>& rejected)
+                                                 const QString& target, std::vector<PostalImport::Rejection>& rejected)
     {
         PostalImport::Options options;
         options.rejected = [&](const PostalImport::Rejection& r) { rejected.push_back(r); };
@@ -150,8 +151,9 @@ private slots:
         QCOMPARE(source.kind, ZipcodeSource::Kind::KoreaPost);
         QCOMPARE(source.dataDate, QString("2024-01-15"));
         QCOMPARE(source.rows, qint64(3));
-        QCOMPARE(source.files, (QStringList{"20240115_도로명주소범위.zip/20240115_도로명주소 범위/서울특별시.txt",
-                                            "20240115_도로명주소범위.zip/20240115_도로명주소 범위/제주특별자치도.txt"}));
+        QCOMPARE(source.files,
+                 (QStringList{"20240115_도로명주소범위.zip/20240115_도로명주소 범위/서울특별시.txt",
+                              "20240115_도로명주소범위.zip/20240115_도로명주소 범위/제주특별자치도.txt"}));
         QVERIFY(!source.loadedAt.isEmpty());
         // The searches of the program read the new rows as before.
         QCOMPARE(ZipcodeDirectory::FindByDong("애월").size(), size_t(1));
@@ -182,7 +184,8 @@ private slots:
         for (int i = 0; i < rows; ++i) {
             if (i == 100000)
                 text += EncodeCp949("1234|서울특별시||종로구||||bad||0|1|0|1|0|0\r\n");  // line 100002
-            text += EncodeCp949(QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+            text += EncodeCp949(
+                QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
         }
         const QString source = dir_.filePath("large.txt");
         WriteFile(source, text);
@@ -205,7 +208,8 @@ private slots:
         for (int i = 0; i < rows; ++i) {
             if (i == 150000)
                 text += EncodeCp949("01234|서울특별시||종로구||||") + "\xFF\xFF" + "||0|1|0|1|0|0\r\n";  // line 150002
-            text += EncodeCp949(QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+            text += EncodeCp949(
+                QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
         }
         const QString source = dir_.filePath("bad bytes.txt");
         WriteFile(source, text);
@@ -258,12 +262,14 @@ private slots:
         } else {
             source = dir_.filePath("bad.zip");
             ZipFiles files = files_;
-            files.push_back({"20240115_도로명주소 범위/부산광역시.txt", "\xFF\xFE" "x"});
+            files.push_back({"20240115_도로명주소 범위/부산광역시.txt", "\xFF\xFE"
+                                                                        "x"});
             QFile::remove(source);
             QCOMPARE(MakeCp949Zip(source, files), QString());
         }
         const QStringList present = Entries(dir_.path());
-        const QString message = MessageOf([&] { PostalImport::Import(PostalImport::FilesOf({source}), target, options); });
+        const QString message =
+            MessageOf([&] { PostalImport::Import(PostalImport::FilesOf({source}), target, options); });
         QVERIFY2(message != "<no error>", qPrintable(message));
         if (what == "cancel")
             QCOMPARE(message, QString("가져오기를 취소했습니다"));
@@ -287,7 +293,8 @@ private slots:
         for (int n = 1; n <= 41; n += 2)
             text += Building("03045", "자하문로", n, 0, false, "", {"청운동", "", false, 100 + n, 0});
         for (int n = 2; n <= 10; n += 2)
-            text += Building("03045", "자하문로", n, n == 4 ? 1 : 0, false, "", {"청운동", "", false, 200 + n, n == 4 ? 2 : 0});
+            text += Building("03045", "자하문로", n, n == 4 ? 1 : 0, false, "",
+                             {"청운동", "", false, 200 + n, n == 4 ? 2 : 0});
         text += Building("03045", "자하문로", 17, 0, false, "청운빌딩", {"청운동", "", true, 5, 0});
         text += Building("03045", "자하문로", 3, 0, true, "", {"청운동", "", false, 300, 0});
         text += Building("03047", "자하문로", 101, 0, false, "", {"부암동", "", false, 9, 0}, "110-031");
@@ -346,7 +353,8 @@ private slots:
             made.push_back(m);
         }
         WriteFile(folder.filePath("buildings.txt"), EncodeCp949(text));
-        PostalImport::Import(PostalImport::FilesOf({folder.filePath("buildings.txt")}), folder.filePath("zipcode.db"), {});
+        PostalImport::Import(PostalImport::FilesOf({folder.filePath("buildings.txt")}), folder.filePath("zipcode.db"),
+                             {});
         SetExeFolder(folder.path());
         QHash<QString, std::vector<ZipcodeRow>> found;  // by keyword
         const auto search = [&](const QString& keyword) -> const std::vector<ZipcodeRow>& {
@@ -368,8 +376,13 @@ private slots:
                 byDong = byDong || (row.zipcode == m.zip && row.gugun == m.gugun && row.dong == m.lot.dong &&
                                     row.ri == m.lot.ri && row.bldg.isEmpty() &&
                                     PostalCodeUpdate::InRange(row.bunji, false, m.lot.mountain, m.lot.main, m.lot.sub));
-            const QString shown = QString("%1 %2 %3 %4-%5, %6 %7 %8%9-%10").arg(m.zip, m.gugun, m.road).arg(m.main).arg(m.sub)
-                                      .arg(m.lot.dong, m.lot.ri, m.lot.mountain ? "산 " : "").arg(m.lot.main).arg(m.lot.sub);
+            const QString shown = QString("%1 %2 %3 %4-%5, %6 %7 %8%9-%10")
+                                      .arg(m.zip, m.gugun, m.road)
+                                      .arg(m.main)
+                                      .arg(m.sub)
+                                      .arg(m.lot.dong, m.lot.ri, m.lot.mountain ? "산 " : "")
+                                      .arg(m.lot.main)
+                                      .arg(m.lot.sub);
             QVERIFY2(byRoad, qPrintable("not found by road: " + shown));
             QVERIFY2(byDong, qPrintable("not found by 동: " + shown));
         }

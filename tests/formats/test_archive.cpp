@@ -18,7 +18,8 @@ QByteArray Province(const QString& name, int rows)
 {
     QByteArray text = EncodeCp949(QStringLiteral("우편번호|시도|시군구\r\n"));
     for (int i = 0; i < rows; ++i)
-        text += EncodeCp949(QStringLiteral("%1|%2|종로구 %3\r\n").arg(10000 + i % 9000).arg(name).arg(i * 7919 % 100003));
+        text +=
+            EncodeCp949(QStringLiteral("%1|%2|종로구 %3\r\n").arg(10000 + i % 9000).arg(name).arg(i * 7919 % 100003));
     return text;
 }
 
@@ -81,8 +82,8 @@ private slots:
         const std::vector<ArchiveEntry> entries = Archive::List(zip);
         std::setlocale(LC_CTYPE, previous.c_str());
 
-        QStringList expected{QStringLiteral("지역별 주소 DB/서울특별시.txt"), QStringLiteral("지역별 주소 DB/제주특별자치도.txt"),
-                             QStringLiteral("읽어보기.txt")};
+        QStringList expected{QStringLiteral("지역별 주소 DB/서울특별시.txt"),
+                             QStringLiteral("지역별 주소 DB/제주특별자치도.txt"), QStringLiteral("읽어보기.txt")};
         if (kind != 1)  // zip -r stores the folder itself; Python's zipfile only the files
             expected << QStringLiteral("지역별 주소 DB [folder]");
         expected.sort();
@@ -105,8 +106,8 @@ private slots:
                 QCOMPARE(zip.Read(&c, 1), qsizetype(0));
                 continue;
             }
-            const auto file = std::find_if(files_.begin(), files_.end(),
-                                           [&](const auto& f) { return f.first == zip.Entry().name; });
+            const auto file =
+                std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.first == zip.Entry().name; });
             QVERIFY2(file != files_.end(), qPrintable(zip.Entry().name));
             QByteArray streamed;
             char block[1000];
@@ -144,12 +145,18 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not a ZIP") << "text" << "손상되었거나 ZIP 파일이 아닙니다";
-        QTest::newRow("empty file") << "empty" << "손상되었거나 ZIP 파일이 아닙니다";
-        QTest::newRow("cut in the middle") << "truncated" << "손상";
-        QTest::newRow("cut after the last entry") << "no end" << "손상";
-        QTest::newRow("bytes changed inside an entry") << "corrupted" << "손상";
-        QTest::newRow("missing") << "missing" << "없습니다";
+        QTest::newRow("not a ZIP") << "text"
+                                   << "손상되었거나 ZIP 파일이 아닙니다";
+        QTest::newRow("empty file") << "empty"
+                                    << "손상되었거나 ZIP 파일이 아닙니다";
+        QTest::newRow("cut in the middle") << "truncated"
+                                           << "손상";
+        QTest::newRow("cut after the last entry") << "no end"
+                                                  << "손상";
+        QTest::newRow("bytes changed inside an entry") << "corrupted"
+                                                       << "손상";
+        QTest::newRow("missing") << "missing"
+                                 << "없습니다";
     }
     void damagedArchives()
     {

@@ -44,20 +44,26 @@ private slots:
         const QString hangul = QStringLiteral("이름,전화\r\n홍길동,02-1\r\n");
         QTest::newRow("UTF-8") << hangul.toUtf8() << "UTF-8" << hangul;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + hangul.toUtf8() << "UTF-8 with BOM" << hangul;
-        QTest::newRow("BOM kept inside the text")
-            << QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b") << "UTF-8 with BOM" << QStringLiteral("a\uFEFFb");
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(hangul.utf16()), hangul.size() * 2)
+        QTest::newRow("BOM kept inside the text") << QByteArray("\xEF\xBB\xBF"
+                                                                "a\xEF\xBB\xBF"
+                                                                "b")
+                                                  << "UTF-8 with BOM" << QStringLiteral("a\uFEFFb");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") +
+                                          QByteArray(reinterpret_cast<const char*>(hangul.utf16()), hangul.size() * 2)
                                    << "UTF-16" << hangul;
         QByteArray be;
         for (const QChar c : hangul)
             be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
         QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + be << "UTF-16" << hangul;
         QTest::newRow("CP949") << testsupport::EncodeCp949(hangul) << "CP949" << hangul;
-        QTest::newRow("CP949 beyond EUC-KR") << testsupport::EncodeCp949(QStringLiteral("똠방각하"))
-                                             << "CP949" << QStringLiteral("똠방각하");
-        QTest::newRow("UTF-8 BOM, then not UTF-8") << QByteArray("\xEF\xBB\xBF\xB1\xE8") << "" << "";
-        QTest::newRow("neither") << QByteArray("\xFF\xFF\xFF") << "" << "";
-        QTest::newRow("empty") << QByteArray() << "UTF-8" << "";
+        QTest::newRow("CP949 beyond EUC-KR")
+            << testsupport::EncodeCp949(QStringLiteral("똠방각하")) << "CP949" << QStringLiteral("똠방각하");
+        QTest::newRow("UTF-8 BOM, then not UTF-8") << QByteArray("\xEF\xBB\xBF\xB1\xE8") << ""
+                                                   << "";
+        QTest::newRow("neither") << QByteArray("\xFF\xFF\xFF") << ""
+                                 << "";
+        QTest::newRow("empty") << QByteArray() << "UTF-8"
+                               << "";
     }
 
     void decode()
@@ -102,36 +108,40 @@ private slots:
         QTest::addColumn<QStringList>("faults");
 
         using R = QList<QStringList>;
-        QTest::newRow("plain, CRLF") << "a,b,c\r\nd,e,f\r\n" << QChar(u',') << false
-                                     << R{{"a", "b", "c"}, {"d", "e", "f"}} << QStringList{};
-        QTest::newRow("LF, no final line end") << "a,b\nc,d" << QChar(u',') << false << R{{"a", "b"}, {"c", "d"}}
-                                               << QStringList{};
+        QTest::newRow("plain, CRLF") << "a,b,c\r\nd,e,f\r\n"
+                                     << QChar(u',') << false << R{{"a", "b", "c"}, {"d", "e", "f"}} << QStringList{};
+        QTest::newRow("LF, no final line end")
+            << "a,b\nc,d" << QChar(u',') << false << R{{"a", "b"}, {"c", "d"}} << QStringList{};
         QTest::newRow("lone CR") << "a,b\rc,d\r" << QChar(u',') << false << R{{"a", "b"}, {"c", "d"}} << QStringList{};
         QTest::newRow("empty fields") << ",,\n" << QChar(u',') << false << R{{"", "", ""}} << QStringList{};
         QTest::newRow("quotes, doubled quotes, separator inside")
-            << "\"a,b\",\"say \"\"hi\"\"\",c\n" << QChar(u',') << false << R{{"a,b", "say \"hi\"", "c"}}
-            << QStringList{};
+            << "\"a,b\",\"say \"\"hi\"\"\",c\n"
+            << QChar(u',') << false << R{{"a,b", "say \"hi\"", "c"}} << QStringList{};
         QTest::newRow("line breaks inside quotes")
-            << "\"서울\r\n종로\",x\r\n\"a\nb\",y\n" << QChar(u',') << false
-            << R{{"서울\r\n종로", "x"}, {"a\nb", "y"}} << QStringList{};
+            << "\"서울\r\n종로\",x\r\n\"a\nb\",y\n"
+            << QChar(u',') << false << R{{"서울\r\n종로", "x"}, {"a\nb", "y"}} << QStringList{};
         QTest::newRow("text after a closing quote kept in sheets")
-            << "\"a\"b,c\n" << QChar(u',') << false << R{{"ab", "c"}} << QStringList{};
-        QTest::newRow("unclosed quote takes the rest")
-            << "a,\"open\nb,c\n" << QChar(u',') << false << R{{"a", "open\nb,c\n"}}
-            << QStringList{"1: unterminated quoted field (quote on line 1)"};
-        QTest::newRow("tab") << "이름\t전화\n\"홍, 길동\"\t02\n" << QChar(u'\t') << false
-                             << R{{"이름", "전화"}, {"홍, 길동", "02"}} << QStringList{};
-        QTest::newRow("pipe") << "01000|서울특별시|Seoul||\n" << QChar(u'|') << true
-                              << R{{"01000", "서울특별시", "Seoul", "", ""}} << QStringList{};
+            << "\"a\"b,c\n"
+            << QChar(u',') << false << R{{"ab", "c"}} << QStringList{};
+        QTest::newRow("unclosed quote takes the rest") << "a,\"open\nb,c\n"
+                                                       << QChar(u',') << false << R{{"a", "open\nb,c\n"}}
+                                                       << QStringList{"1: unterminated quoted field (quote on line 1)"};
+        QTest::newRow("tab") << "이름\t전화\n\"홍, 길동\"\t02\n"
+                             << QChar(u'\t') << false << R{{"이름", "전화"}, {"홍, 길동", "02"}} << QStringList{};
+        QTest::newRow("pipe") << "01000|서울특별시|Seoul||\n"
+                              << QChar(u'|') << true << R{{"01000", "서울특별시", "Seoul", "", ""}} << QStringList{};
         QTest::newRow("strict: blanks around a quoted field")
-            << "  \"a|b\"  |c\n" << QChar(u'|') << true << R{{"a|b", "c"}} << QStringList{};
-        QTest::newRow("strict: blanks kept without quotes") << "  a |c\n" << QChar(u'|') << true
-                                                            << R{{"  a ", "c"}} << QStringList{};
+            << "  \"a|b\"  |c\n"
+            << QChar(u'|') << true << R{{"a|b", "c"}} << QStringList{};
+        QTest::newRow("strict: blanks kept without quotes") << "  a |c\n"
+                                                            << QChar(u'|') << true << R{{"  a ", "c"}} << QStringList{};
         QTest::newRow("strict: text after a closing quote")
-            << "\"a\"b|c\nd|e\n" << QChar(u'|') << true << R{{"a", "c"}, {"d", "e"}}
+            << "\"a\"b|c\nd|e\n"
+            << QChar(u'|') << true << R{{"a", "c"}, {"d", "e"}}
             << QStringList{"1: text after a closing quote (quote on line 1)"};
         QTest::newRow("strict: a quote stays within its line")
-            << "\"a|b\nc|d\n" << QChar(u'|') << true << R{{"a|b"}, {"c", "d"}}
+            << "\"a|b\nc|d\n"
+            << QChar(u'|') << true << R{{"a|b"}, {"c", "d"}}
             << QStringList{"1: unterminated quoted field (quote on line 1)"};
     }
 
@@ -143,7 +153,8 @@ private slots:
         QFETCH(QList<QStringList>, records);
         QFETCH(QStringList, faults);
         QStringList met;
-        QCOMPARE(Records(text, strict ? Delimited::Dialect::Strict(separator) : Delimited::Dialect::Contacts(separator), &met),
+        QCOMPARE(Records(text, strict ? Delimited::Dialect::Strict(separator) : Delimited::Dialect::Contacts(separator),
+                         &met),
                  records);
         QCOMPARE(met, faults);
     }
@@ -162,12 +173,18 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("candidates");
         QTest::addColumn<QChar>("separator");
-        QTest::newRow("comma") << "a,b,c" << ",\t" << QChar(u',');
-        QTest::newRow("tab") << "a\tb\tc,d" << ",\t" << QChar(u'\t');
-        QTest::newRow("tie: the first") << "a,b\tc" << ",\t" << QChar(u',');
-        QTest::newRow("quoted commas do not count") << "\"a,b,c\"\td\te" << ",\t" << QChar(u'\t');
-        QTest::newRow("pipe") << "a|b|c" << "|\t," << QChar(u'|');
-        QTest::newRow("only the first line") << "a\tb\n,,,,," << ",\t" << QChar(u'\t');
+        QTest::newRow("comma") << "a,b,c"
+                               << ",\t" << QChar(u',');
+        QTest::newRow("tab") << "a\tb\tc,d"
+                             << ",\t" << QChar(u'\t');
+        QTest::newRow("tie: the first") << "a,b\tc"
+                                        << ",\t" << QChar(u',');
+        QTest::newRow("quoted commas do not count") << "\"a,b,c\"\td\te"
+                                                    << ",\t" << QChar(u'\t');
+        QTest::newRow("pipe") << "a|b|c"
+                              << "|\t," << QChar(u'|');
+        QTest::newRow("only the first line") << "a\tb\n,,,,,"
+                                             << ",\t" << QChar(u'\t');
     }
 
     void separators()

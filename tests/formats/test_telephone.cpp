@@ -12,31 +12,55 @@ private slots:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("tidied");
-        QTest::newRow("+82 mobile") << "+82 10-1234-5678" << "010-1234-5678";
-        QTest::newRow("+82 without blank") << "+8210-1234-5678" << "010-1234-5678";
-        QTest::newRow("mobile digits") << "01012345678" << "010-1234-5678";
-        QTest::newRow("mobile dots") << "010.1234.5678" << "010-1234-5678";
-        QTest::newRow("mobile already tidy") << "010-1234-5678" << "010-1234-5678";
-        QTest::newRow("Seoul +82") << "+82-2-123-4567" << "02-123-4567";
-        QTest::newRow("Seoul digits") << "0212345678" << "02-1234-5678";
-        QTest::newRow("Seoul parentheses") << "(02) 1234-5678" << "02-1234-5678";
-        QTest::newRow("Gyeonggi") << "031 123 4567" << "031-123-4567";
-        QTest::newRow("1588") << "15881234" << "1588-1234";
-        QTest::newRow("1588 tidy") << "1588-1234" << "1588-1234";
-        QTest::newRow("070") << "07012345678" << "070-1234-5678";
+        QTest::newRow("+82 mobile") << "+82 10-1234-5678"
+                                    << "010-1234-5678";
+        QTest::newRow("+82 without blank") << "+8210-1234-5678"
+                                           << "010-1234-5678";
+        QTest::newRow("mobile digits") << "01012345678"
+                                       << "010-1234-5678";
+        QTest::newRow("mobile dots") << "010.1234.5678"
+                                     << "010-1234-5678";
+        QTest::newRow("mobile already tidy") << "010-1234-5678"
+                                             << "010-1234-5678";
+        QTest::newRow("Seoul +82") << "+82-2-123-4567"
+                                   << "02-123-4567";
+        QTest::newRow("Seoul digits") << "0212345678"
+                                      << "02-1234-5678";
+        QTest::newRow("Seoul parentheses") << "(02) 1234-5678"
+                                           << "02-1234-5678";
+        QTest::newRow("Gyeonggi") << "031 123 4567"
+                                  << "031-123-4567";
+        QTest::newRow("1588") << "15881234"
+                              << "1588-1234";
+        QTest::newRow("1588 tidy") << "1588-1234"
+                                   << "1588-1234";
+        QTest::newRow("070") << "07012345678"
+                             << "070-1234-5678";
         // 050x numbers are grouped as the numbering plan data groups them
-        QTest::newRow("0504") << "050412345678" << "050-41234-5678";
-        QTest::newRow("0505") << "0505-123-4567" << "050-5123-4567";
-        QTest::newRow("foreign") << "+1 212-555-0100" << "+1 212-555-0100";
-        QTest::newRow("Japan") << "+81 3-1234-5678" << "+81 3-1234-5678";
-        QTest::newRow("too short") << "123" << "123";
-        QTest::newRow("incomplete +82") << "+82 10 1234" << "+82 10 1234";
-        QTest::newRow("note beside") << "02-123-4567 내선 12" << "02-123-4567 내선 12";
-        QTest::newRow("extension") << "02-123-4567 ext. 12" << "02-123-4567 ext. 12";
-        QTest::newRow("letters") << "1588-KAKA" << "1588-KAKA";
-        QTest::newRow("text") << "없음" << "없음";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank") << "  " << "  ";
+        QTest::newRow("0504") << "050412345678"
+                              << "050-41234-5678";
+        QTest::newRow("0505") << "0505-123-4567"
+                              << "050-5123-4567";
+        QTest::newRow("foreign") << "+1 212-555-0100"
+                                 << "+1 212-555-0100";
+        QTest::newRow("Japan") << "+81 3-1234-5678"
+                               << "+81 3-1234-5678";
+        QTest::newRow("too short") << "123"
+                                   << "123";
+        QTest::newRow("incomplete +82") << "+82 10 1234"
+                                        << "+82 10 1234";
+        QTest::newRow("note beside") << "02-123-4567 내선 12"
+                                     << "02-123-4567 내선 12";
+        QTest::newRow("extension") << "02-123-4567 ext. 12"
+                                   << "02-123-4567 ext. 12";
+        QTest::newRow("letters") << "1588-KAKA"
+                                 << "1588-KAKA";
+        QTest::newRow("text") << "없음"
+                              << "없음";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank") << "  "
+                               << "  ";
     }
     void domestic()
     {
@@ -60,7 +84,7 @@ private slots:
     {
         const QStringList taken = {"010", "070", "02",  "031", "032", "033", "041", "042", "043", "044",
                                    "051", "052", "053", "054", "055", "061", "062", "063", "064"};
-        const QStringList others = {"011", "016", "019", "050", "0505", "060", "080", "030", "034", "065",
+        const QStringList others = {"011", "016", "019", "050", "0505", "060",  "080", "030", "034",    "065",
                                     "01",  "0",   "00",  "2",   "10",   "1588", "82",  "+82", "+82-10", ""};
         std::mt19937 rng(18);
         auto digits = [&](int n) {
@@ -92,11 +116,10 @@ private slots:
         QCOMPARE(shortcuts, expected);
         QCOMPARE(expected, 19 * 2 * 100);
         // Tidy digits written in other ways go to the plan.
-        for (const char* text :
-             {"01012345678", "010 1234 5678", "010.1234.5678", " 010-1234-5678", "010-1234-5678 ",
-              "010-1234-5678\n", "010\u20131234\u20135678", "010-12345678", "0101234-5678", "010--1234-5678",
-              "010-1234-567a", "010-123a-5678", "(02)-123-4567", "02-123-4567 내선 12", "+82-2-123-4567",
-              "\uFF10\uFF11\uFF10-1234-5678"}) {
+        for (const char* text : {"01012345678", "010 1234 5678", "010.1234.5678", " 010-1234-5678", "010-1234-5678 ",
+                                 "010-1234-5678\n", "010\u20131234\u20135678", "010-12345678", "0101234-5678",
+                                 "010--1234-5678", "010-1234-567a", "010-123a-5678", "(02)-123-4567",
+                                 "02-123-4567 내선 12", "+82-2-123-4567", "\uFF10\uFF11\uFF10-1234-5678"}) {
             const QString number = QString::fromUtf8(text);
             QVERIFY2(!Telephone::AlreadyDomestic(number), qPrintable(number));
             QCOMPARE(Telephone::Domestic(number), Telephone::DomesticByPlan(number));

@@ -176,7 +176,8 @@ private slots:
     // A line that is not NAME:VALUE is a warning; the card is read and the line kept.
     void lineWithoutColon()
     {
-        const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN\r\nORG:한빛상사\r\nTEL;TYPE=WORK:02-1\r\nEND:VCARD\r\n";
+        const QByteArray bytes =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN\r\nORG:한빛상사\r\nTEL;TYPE=WORK:02-1\r\nEND:VCARD\r\n";
         const std::optional<VCard::Document> doc = VCard::Read(bytes);
         QVERIFY(doc);
         QCOMPARE(doc->issues.size(), size_t(1));
@@ -191,23 +192,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("values");  // unit, name, tel, cell, zip, address1, address2
-        QTest::newRow("2.1") << kSamsung21
-                             << QStringList{"친구", "김철수", "02-123-4567", "010-1234-5678", "06236",
-                                            "서울 강남구 테헤란로 123", "101호"};
-        QTest::newRow("3.0") << kIphone30
-                             << QStringList{"동창", "이영희", "031-222-3333", "010-2222-3333", "16455",
-                                            "경기도 수원시 팔달구 팔달로 1, 2층", ""};
+        QTest::newRow("2.1") << kSamsung21 << QStringList{"친구",          "김철수", "02-123-4567",
+                                                          "010-1234-5678", "06236",  "서울 강남구 테헤란로 123",
+                                                          "101호"};
+        QTest::newRow("3.0") << kIphone30 << QStringList{"동창",
+                                                         "이영희",
+                                                         "031-222-3333",
+                                                         "010-2222-3333",
+                                                         "16455",
+                                                         "경기도 수원시 팔달구 팔달로 1, 2층",
+                                                         ""};
         QTest::newRow("4.0 extension kept readable")
             << kRfc40
-            << QStringList{"", "최민호", "+82-2-555-6666 내선 102", "010-4444-5555", "04524",
-                           "서울특별시 중구 세종대로 110", "5층"};
+            << QStringList{
+                   "",   "최민호", "+82-2-555-6666 내선 102", "010-4444-5555", "04524", "서울특별시 중구 세종대로 110",
+                   "5층"};
         QTest::newRow("company card: ORG as the name")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:\r\nORG:(주)한빛상사;영업부\r\n"
                           "ADR;TYPE=WORK:;;세종대로 1;중구;서울특별시;04500;\r\nEND:VCARD\r\n")
             << QStringList{"", "(주)한빛상사 영업부", "", "", "04500", "서울특별시 중구 세종대로 1", ""};
         QTest::newRow("8-bit, neither UTF-8 nor CP949: Windows-1252 (Outlook)")
-            << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de:M\xfcller;J\xfcrgen\r\nTEL;WORK;VOICE:+49 30 1\r\n"
-                          "ADR;WORK:;;Hauptstra\xdf" "e 1;Berlin;;10115;\r\nEND:VCARD\r\n")
+            << QByteArray(
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de:M\xfcller;J\xfcrgen\r\nTEL;WORK;VOICE:+49 30 1\r\n"
+                   "ADR;WORK:;;Hauptstra\xdf"
+                   "e 1;Berlin;;10115;\r\nEND:VCARD\r\n")
             << QStringList{"", "Müller Jürgen", "+49 30 1", "", "10115", "Berlin Hauptstraße 1", ""};
         QTest::newRow("Google's own group skipped in X-GROUP-MEMBERSHIP")
             << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:나\r\nX-GROUP-MEMBERSHIP:* myContacts\r\n"
@@ -249,37 +257,41 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("added");    // lines new
 
         using L = QList<QByteArray>;
-        QTest::newRow("3.0 name") << kIphone30 << "name" << "이영수"
-                                  << L{"N:이;영희;;;\r\n", "FN:이영희\r\n"} << L{"N:이영수;;;;\r\n", "FN:이영수\r\n"};
+        QTest::newRow("3.0 name") << kIphone30 << "name"
+                                  << "이영수" << L{"N:이;영희;;;\r\n", "FN:이영희\r\n"}
+                                  << L{"N:이영수;;;;\r\n", "FN:이영수\r\n"};
         QTest::newRow("3.0 mobile in an item group")
-            << kIphone30 << "cell" << "010-9999-0000" << L{"item2.TEL:010-2222-3333\r\n"}
-            << L{"item2.TEL:010-9999-0000\r\n"};
-        QTest::newRow("3.0 telephone removed")
-            << kIphone30 << "tel" << "" << L{"TEL;type=HOME;type=VOICE;type=pref:031-222-3333\r\n"} << L{};
+            << kIphone30 << "cell"
+            << "010-9999-0000" << L{"item2.TEL:010-2222-3333\r\n"} << L{"item2.TEL:010-9999-0000\r\n"};
+        QTest::newRow("3.0 telephone removed") << kIphone30 << "tel"
+                                               << "" << L{"TEL;type=HOME;type=VOICE;type=pref:031-222-3333\r\n"} << L{};
         QTest::newRow("3.0 postal code only")
-            << kIphone30 << "zip" << "16456"
-            << L{"item1.ADR;type=HOME;type=pref:;;팔달로 1\\, 2층;수원시 팔달구;경기도;16455;대한민국\r\n"}
+            << kIphone30 << "zip"
+            << "16456" << L{"item1.ADR;type=HOME;type=pref:;;팔달로 1\\, 2층;수원시 팔달구;경기도;16455;대한민국\r\n"}
             << L{"item1.ADR;type=HOME;type=pref:;;팔달로 1\\, 2층;수원시 팔달구;경기도;16456;대한민국\r\n"};
         QTest::newRow("3.0 category among others")
-            << kIphone30 << "unit" << "회사" << L{"CATEGORIES:동창,친구\r\n"} << L{"CATEGORIES:회사,친구\r\n"};
+            << kIphone30 << "unit"
+            << "회사" << L{"CATEGORIES:동창,친구\r\n"} << L{"CATEGORIES:회사,친구\r\n"};
         QTest::newRow("2.1 address line stays quoted-printable")
-            << kSamsung21 << "address1" << "강남대로 1"
+            << kSamsung21 << "address1"
+            << "강남대로 1"
             << L{"ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;101=ED=98=B8;=ED=85=8C=ED=97=A4=EB=9E=80=EB=A1=9C "
                  "123;=EA=B0=95=EB=82=A8=EA=B5=AC;=EC=84=9C=EC=9A=B8;06236;\r\n"}
             << L{"ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;101=ED=98=B8;=EA=B0=95=EB=82=A8=EB=8C=80=EB=A1=9C "
                  "1;;;06236;\r\n"};
         QTest::newRow("2.1 group of the phone")
-            << kSamsung21 << "unit" << "가족"
-            << L{"X-GROUP-MEMBERSHIP;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EC=B9=9C=EA=B5=AC\r\n"}
+            << kSamsung21 << "unit"
+            << "가족" << L{"X-GROUP-MEMBERSHIP;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EC=B9=9C=EA=B5=AC\r\n"}
             << L{"X-GROUP-MEMBERSHIP;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EA=B0=80=EC=A1=B1\r\n"};
         QTest::newRow("4.0 telephone stays a URI with its extension")
-            << kRfc40 << "tel" << "+82-2-555-7777 내선 103" << L{"TEL;VALUE=uri;TYPE=work:tel:+82-2-555-6666;ext=102\r\n"}
+            << kRfc40 << "tel"
+            << "+82-2-555-7777 내선 103" << L{"TEL;VALUE=uri;TYPE=work:tel:+82-2-555-6666;ext=102\r\n"}
             << L{"TEL;VALUE=uri;TYPE=work:tel:+82-2-555-7777;ext=103\r\n"};
-        QTest::newRow("4.0 category added")
-            << kRfc40 << "unit" << "거래처" << L{} << L{"CATEGORIES:거래처\r\n"};
+        QTest::newRow("4.0 category added") << kRfc40 << "unit"
+                                            << "거래처" << L{} << L{"CATEGORIES:거래처\r\n"};
         QTest::newRow("company card gets a person's name")
-            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nORG:한빛상사\r\nTEL:02-1\r\nEND:VCARD\r\n") << "name" << "김대리"
-            << L{} << L{"N:김대리;;;;\r\n", "FN:김대리\r\n"};
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nORG:한빛상사\r\nTEL:02-1\r\nEND:VCARD\r\n") << "name"
+            << "김대리" << L{} << L{"N:김대리;;;;\r\n", "FN:김대리\r\n"};
     }
 
     void patchChangesOnlyWhatItShould()
@@ -293,11 +305,11 @@ private slots:
         VCard::Card card = OnlyCard(bytes);
         ContactValues values = VCard::ValuesOf(card).values;
         ContactValues expected = values;
-        QString* slot = field == "unit"     ? &expected.unit
-                        : field == "name"   ? &expected.name
-                        : field == "tel"    ? &expected.tel
-                        : field == "cell"   ? &expected.cell
-                        : field == "zip"    ? &expected.zip
+        QString* slot = field == "unit"       ? &expected.unit
+                        : field == "name"     ? &expected.name
+                        : field == "tel"      ? &expected.tel
+                        : field == "cell"     ? &expected.cell
+                        : field == "zip"      ? &expected.zip
                         : field == "address1" ? &expected.address1
                                               : &expected.address2;
         *slot = value;
@@ -350,8 +362,8 @@ private slots:
     // A new card is what the export has always written.
     void newCard()
     {
-        const ContactValues v{"거래처", "한빛상사, 본사", "02-123-4567", "010-1111-2222", "04524",
-                              "중구 세종대로 110", "5층; 안쪽"};
+        const ContactValues v{"거래처", "한빛상사, 본사",    "02-123-4567", "010-1111-2222",
+                              "04524",  "중구 세종대로 110", "5층; 안쪽"};
         QCOMPARE(VCard::Write(VCard::NewCard(v)),
                  QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:한빛상사\\, 본사;;;;\r\nFN:한빛상사\\, 본사\r\n"
                             "TEL;TYPE=CELL:010-1111-2222\r\nTEL;TYPE=VOICE:02-123-4567\r\n"
@@ -371,7 +383,8 @@ private slots:
         QTest::newRow("fold inside a character")
             << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.left(4) + "\r\n " + name.mid(4) + "\r\nEND:VCARD\r\n";
         QTest::newRow("CP949") << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:\xB1\xE8\xC3\xB6\xBC\xF6\r\n"
-                                             "ADR;HOME:;;\xBC\xAD\xBF\xEF;;;;\r\nEND:VCARD\r\n") + kIphone30;
+                                             "ADR;HOME:;;\xBC\xAD\xBF\xEF;;;;\r\nEND:VCARD\r\n") +
+                                      kIphone30;
         QTest::newRow("stray text, a line without colon, a card not ended")
             << "stray\r\n" + kRfc40 + "BEGIN:VCARD\r\nFN\r\nFN:김\r\n" + kIphone30 + "BEGIN:VCARD\r\nFN:끝\r\n";
         QTest::newRow("empty") << QByteArray();

@@ -96,9 +96,10 @@ private slots:
         QCOMPARE(Python(kUnpack, {book, parts}), 0);
         const std::vector<QStringList> rows = Contacts::ReadFirstSheet(FromFolder(parts));
         QCOMPARE(rows.size(), size_t(5));
-        QCOMPARE(rows[0], (QStringList{"이름", "분류", "전화번호", "휴대폰", "우편번호", "주소", "상세주소", "생일", "메모"}));
+        QCOMPARE(rows[0],
+                 (QStringList{"이름", "분류", "전화번호", "휴대폰", "우편번호", "주소", "상세주소", "생일", "메모"}));
         QCOMPARE(rows[1].mid(0, 8), (QStringList{"김철수", "가족", "02-123-4567", "010-1234-5678", "06236",
-                                                  "서울특별시 강남구 테헤란로 123", "10층", "1990-05-17"}));
+                                                 "서울특별시 강남구 테헤란로 123", "10층", "1990-05-17"}));
         // Numbers as the cells hold them: the zero a number cell lost is not made up.
         QCOMPARE(rows[2].value(3), QStringLiteral("1012345678"));
         QCOMPARE(rows[2].value(4), QStringLiteral("6236"));
@@ -156,10 +157,18 @@ private slots:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("named");
-        QTest::newRow("no workbook part") << "xl/workbook.xml" << "" << "xl/workbook.xml";
-        QTest::newRow("no sheet part") << "xl/worksheets/sheet9.xml" << "" << "xl/worksheets/sheet9.xml";
-        QTest::newRow("sheet not XML") << "" << "xl/worksheets/sheet9.xml" << "xl/worksheets/sheet9.xml";
-        QTest::newRow("shared strings not XML") << "" << "xl/sharedStrings.xml" << "xl/sharedStrings.xml";
+        QTest::newRow("no workbook part") << "xl/workbook.xml"
+                                          << ""
+                                          << "xl/workbook.xml";
+        QTest::newRow("no sheet part") << "xl/worksheets/sheet9.xml"
+                                       << ""
+                                       << "xl/worksheets/sheet9.xml";
+        QTest::newRow("sheet not XML") << ""
+                                       << "xl/worksheets/sheet9.xml"
+                                       << "xl/worksheets/sheet9.xml";
+        QTest::newRow("shared strings not XML") << ""
+                                                << "xl/sharedStrings.xml"
+                                                << "xl/sharedStrings.xml";
     }
     void brokenWorkbooks()
     {
@@ -170,7 +179,8 @@ private slots:
         parts["xl/workbook.xml"] = kWorkbook;
         parts["xl/_rels/workbook.xml.rels"] = kRels;
         parts["xl/sharedStrings.xml"] = "<sst><si><t>a</t></si></sst>";
-        parts["xl/worksheets/sheet9.xml"] = "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+        parts["xl/worksheets/sheet9.xml"] =
+            "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
         parts.remove(missing);
         if (!broken.isEmpty())
             parts[broken] = "<sst><si><t>a</si>";
@@ -180,7 +190,8 @@ private slots:
         } catch (const EError& e) {
             message = e.Message();
         }
-        QVERIFY2(message.startsWith(QStringLiteral("Excel 통합 문서를 읽을 수 없습니다 (") + named), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("Excel 통합 문서를 읽을 수 없습니다 (") + named),
+                 qPrintable(message));
     }
 };
 

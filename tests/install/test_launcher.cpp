@@ -39,7 +39,7 @@ void Age(const QString& path, int seconds)
 
 qint64 MTimeNs(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -50,16 +50,14 @@ QStringList Rows(const QString& path, const char* table)
 {
     QStringList rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY rowid";
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW) {
                 QStringList cells;
                 for (int i = 0; i < sqlite3_column_count(st); ++i)
-                    cells << QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                    cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
                 rows << cells.join('|');
             }
         } else {
@@ -110,14 +108,11 @@ class TestLauncher : public QObject {
     {
         QFile::remove(program_);
         WriteFile(program_, StandIn(version));
-        QFile(program_).setPermissions(QFile::permissions(program_) | QFile::ExeOwner |
-                                       QFile::ExeGroup | QFile::ExeOther);
+        QFile(program_).setPermissions(QFile::permissions(program_) | QFile::ExeOwner | QFile::ExeGroup |
+                                       QFile::ExeOther);
     }
 
-    QStringList Pictures() const
-    {
-        return QDir(share_ + "/image").entryList({"*.png"}, QDir::Files, QDir::Name);
-    }
+    QStringList Pictures() const { return QDir(share_ + "/image").entryList({"*.png"}, QDir::Files, QDir::Name); }
 
 private slots:
     void initTestCase()
@@ -133,8 +128,8 @@ private slots:
 
     void installedTree()
     {
-        for (const char* exe : {"bin/addressbook", "lib/addressbook/addressbook",
-                                   "lib/addressbook/newbook", "lib/addressbook/zipimport"}) {
+        for (const char* exe : {"bin/addressbook", "lib/addressbook/addressbook", "lib/addressbook/newbook",
+                                "lib/addressbook/zipimport"}) {
             const QFileInfo info(prefix_ + "/" + QString::fromUtf8(exe));
             QVERIFY2(info.isFile() && info.isExecutable(), exe);
         }
@@ -148,8 +143,7 @@ private slots:
         QVERIFY(QFileInfo(prefix_ + "/share/applications/addressbook.desktop").isFile());
         QVERIFY(QFileInfo(prefix_ + "/share/man/man1/addressbook.1.gz").isFile());
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            const QString icon =
-                QString("%1/share/icons/hicolor/%2x%2/apps/addressbook.png").arg(prefix_).arg(size);
+            const QString icon = QString("%1/share/icons/hicolor/%2x%2/apps/addressbook.png").arg(prefix_).arg(size);
             const QImage image(icon);
             QCOMPARE(image.size(), QSize(size, size));
             // Round corners: the corner pixel is see-through, the middle is not.
@@ -164,8 +158,7 @@ private slots:
         QTemporaryDir staged;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BUILD_DIR", BINARY_DIR);
-        const Run r = RunProcess("bash", {QString(SOURCE_DIR) + "/scripts/stage.sh", staged.path()},
-                                 env);
+        const Run r = RunProcess("bash", {QString(SOURCE_DIR) + "/scripts/stage.sh", staged.path()}, env);
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         const QStringList rows = Rows(share_ + "/zipcode.db", "zipcode");
         QVERIFY(rows.size() > 100);
@@ -178,8 +171,10 @@ private slots:
         QTest::addColumn<QString>("xdg");
         QTest::addColumn<QString>("folder");  // relative to the temporary home
         QTest::newRow("no XDG_DATA_HOME") << QString() << ".local/share/addressbook";
-        QTest::newRow("XDG_DATA_HOME") << "<home>/data" << "data/addressbook";
-        QTest::newRow("relative XDG_DATA_HOME is ignored") << "data" << ".local/share/addressbook";
+        QTest::newRow("XDG_DATA_HOME") << "<home>/data"
+                                       << "data/addressbook";
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << "data"
+                                                           << ".local/share/addressbook";
     }
     void firstStart()
     {
@@ -193,10 +188,9 @@ private slots:
 
         const Run r = Start(home.path(), xdg);
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(QString::fromUtf8(ReadFile(home.path() + "/started")),
-                 dir + "\n" + dir + "/addressbook\n");
+        QCOMPARE(QString::fromUtf8(ReadFile(home.path() + "/started")), dir + "\n" + dir + "/addressbook\n");
 
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(stat(QFile::encodeName(dir).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);  // the book is the user's alone
         QCOMPARE(ReadFile(dir + "/addressbook"), StandIn("1"));
@@ -220,8 +214,8 @@ private slots:
         QCOMPARE(Start(home.path()).code, 0);
 
         QFile::remove(dir + "/address.db");
-        testsupport::MakeBook(dir + "/address.db", {{"친구", "홍길동", "02-123-4567", "", "06236",
-                                                     "서울특별시 강남구", "1층"}});
+        testsupport::MakeBook(dir + "/address.db",
+                              {{"친구", "홍길동", "02-123-4567", "", "06236", "서울특별시 강남구", "1층"}});
         testsupport::MakeBook(dir + "/address_backup.db", {{"가족", "김철수"}});
         QFile::remove(dir + "/zipcode.db");
         testsupport::MakeDirectory(dir + "/zipcode.db", {{"06236", "서울특별시", "강남구", "테헤란로", "", "", ""}});
@@ -331,9 +325,12 @@ private slots:
         QTest::addColumn<QString>("locked");  // relative to the program folder
         QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("onDesktop");
-        QTest::newRow("read-only program folder") << "" << "주소록 폴더에 쓸 수 없습니다." << false;
-        QTest::newRow("read-only book") << "address.db" << "주소록 파일에 쓸 수 없습니다." << false;
-        QTest::newRow("read-only program folder, on a desktop") << "" << "주소록 폴더에 쓸 수 없습니다." << true;
+        QTest::newRow("read-only program folder") << ""
+                                                  << "주소록 폴더에 쓸 수 없습니다." << false;
+        QTest::newRow("read-only book") << "address.db"
+                                        << "주소록 파일에 쓸 수 없습니다." << false;
+        QTest::newRow("read-only program folder, on a desktop") << ""
+                                                                << "주소록 폴더에 쓸 수 없습니다." << true;
     }
     void readOnlyFolderOrBook()
     {
@@ -352,8 +349,8 @@ private slots:
         const bool asRoot = geteuid() == 0;
         if (asRoot) {
             // nobody must reach the installed tree and own the home.
-            QVERIFY(QFile::setPermissions(root_.path(), QFile::permissions(root_.path()) | QFile::ReadOther |
-                                                            QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(root_.path(),
+                                          QFile::permissions(root_.path()) | QFile::ReadOther | QFile::ExeOther));
             QVERIFY(QFile::setPermissions(temp.path(), QFile::permissions(temp.path()) | QFile::ExeOther));
             QCOMPARE(RunProcess("chown", {"65534:65534", home}).code, 0);
         }
@@ -361,8 +358,8 @@ private slots:
             QFile::remove(home + "/started");
             if (!asRoot)
                 return RunProcess(prefix_ + "/bin/addressbook", {}, Env(home), root_.path());
-            return RunProcess("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          prefix_ + "/bin/addressbook"},
+            return RunProcess("setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", prefix_ + "/bin/addressbook"},
                               Env(home), root_.path());
         };
         const QString dir = home + "/.local/share/addressbook";
@@ -372,8 +369,8 @@ private slots:
 
         const QString target = locked.isEmpty() ? dir : dir + "/" + locked;
         const QFile::Permissions before = QFile::permissions(target);
-        QVERIFY(QFile::setPermissions(target, before & ~(QFile::WriteOwner | QFile::WriteUser |
-                                                         QFile::WriteGroup | QFile::WriteOther)));
+        QVERIFY(QFile::setPermissions(
+            target, before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
         if (onDesktop) {
             // The message in a window, looked at, then answered with Enter.
             QProcessEnvironment env = Env(home);
@@ -384,8 +381,8 @@ private slots:
             launcher.setProcessEnvironment(env);
             launcher.setWorkingDirectory(root_.path());
             if (asRoot)
-                launcher.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                           prefix_ + "/bin/addressbook"});
+                launcher.start("setpriv",
+                               {"--reuid=65534", "--regid=65534", "--clear-groups", prefix_ + "/bin/addressbook"});
             else
                 launcher.start(prefix_ + "/bin/addressbook", {});
             QString window;
@@ -444,8 +441,8 @@ private slots:
         launcher.start(prefix_ + "/bin/addressbook", {});
         QString window;
         testsupport::WaitFor([&] {
-            window = RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"})
-                         .out.section('\n', 0, 0);
+            window =
+                RunProcess("xdotool", {"search", "--onlyvisible", "--name", "^Addressbook$"}).out.section('\n', 0, 0);
             return !window.isEmpty();
         });
         QVERIFY2(!window.isEmpty(), "no message window");

@@ -17,7 +17,7 @@ struct LabelEntry {
 class LabelList : public LabelSource {
 public:
     LabelList() = default;
-    explicit LabelList(std::vector<LabelEntry> entries) : entries(std::move(entries)) {}
+    explicit LabelList(std::vector<LabelEntry> entries) : entries(std::move(entries)) { }
 
     // n entries named 이름1, 이름2, ... with postal codes and one-line addresses.
     static LabelList Numbered(int n)
@@ -36,8 +36,8 @@ public:
         if (onRead)
             onRead(column, row);
         if (row == 0) {
-            static const QStringList headers = {"번호", "   소속", "  이름", "전화번호", "핸드폰번호", "우편번호",
-                                                "             주소", "", ""};
+            static const QStringList headers = {"번호",     "   소속",           "  이름", "전화번호", "핸드폰번호",
+                                                "우편번호", "             주소", "",       ""};
             return column < headers.size() ? headers[column] : QString();
         }
         if (row < 1 || row > int(entries.size()))
@@ -59,6 +59,6 @@ public:
     bool Ticked(int row) const override { return std::find(ticked.begin(), ticked.end(), row) != ticked.end(); }
 
     std::vector<LabelEntry> entries;
-    std::vector<int> ticked;  // grid rows whose check box is ticked
+    std::vector<int> ticked;                          // grid rows whose check box is ticked
     std::function<void(int column, int row)> onRead;  // sees every cell read
 };

@@ -231,22 +231,32 @@ void TestLabelPages::headerRowNeverPrinted()
 void TestLabelPages::placement_data()
 {
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("edge");    // the edge that the layout fixes: left, centre or right
-    QTest::addColumn<double>("xMm");      // from the sheet's left edge
-    QTest::addColumn<double>("topMm");    // from the band's top
+    QTest::addColumn<QString>("edge");  // the edge that the layout fixes: left, centre or right
+    QTest::addColumn<double>("xMm");    // from the sheet's left edge
+    QTest::addColumn<double>("topMm");  // from the band's top
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("(우) left") << "QRLabel1" << "left" << 12.38 << 3.44 << 9.0 << false;
-    QTest::newRow("postal code left") << "zip_code_1" << "centre" << 26.27 << 3.70 << 9.0 << true;
-    QTest::newRow("address left") << "address_1" << "left" << 12.38 << 9.53 << 9.0 << true;
-    QTest::newRow("name left") << "name_1" << "right" << 88.05 << 19.31 << 11.0 << true;
-    QTest::newRow("귀하 left") << "QRLabel3" << "left" << 92.29 << 20.90 << 9.0 << true;
-    QTest::newRow("(우) right") << "lb" << "left" << 111.07 << 3.44 << 9.0 << false;
-    QTest::newRow("postal code right") << "zip_code_2" << "centre" << 126.02 << 3.70 << 9.0 << true;
-    QTest::newRow("address right") << "address_2" << "left" << 111.07 << 9.53 << 9.0 << true;
-    QTest::newRow("name right") << "name_2" << "right" << 189.65 << 19.31 << 11.0 << true;
-    QTest::newRow("귀하 right") << "lb2" << "left" << 190.97 << 20.90 << 9.0 << true;
+    QTest::newRow("(우) left") << "QRLabel1"
+                               << "left" << 12.38 << 3.44 << 9.0 << false;
+    QTest::newRow("postal code left") << "zip_code_1"
+                                      << "centre" << 26.27 << 3.70 << 9.0 << true;
+    QTest::newRow("address left") << "address_1"
+                                  << "left" << 12.38 << 9.53 << 9.0 << true;
+    QTest::newRow("name left") << "name_1"
+                               << "right" << 88.05 << 19.31 << 11.0 << true;
+    QTest::newRow("귀하 left") << "QRLabel3"
+                               << "left" << 92.29 << 20.90 << 9.0 << true;
+    QTest::newRow("(우) right") << "lb"
+                                << "left" << 111.07 << 3.44 << 9.0 << false;
+    QTest::newRow("postal code right") << "zip_code_2"
+                                       << "centre" << 126.02 << 3.70 << 9.0 << true;
+    QTest::newRow("address right") << "address_2"
+                                   << "left" << 111.07 << 9.53 << 9.0 << true;
+    QTest::newRow("name right") << "name_2"
+                                << "right" << 189.65 << 19.31 << 11.0 << true;
+    QTest::newRow("귀하 right") << "lb2"
+                                << "left" << 190.97 << 20.90 << 9.0 << true;
 }
 
 void TestLabelPages::placement()
@@ -267,7 +277,9 @@ void TestLabelPages::placement()
         const std::vector<PlacedText> texts = TextsOfBand(doc.pages[page], qRound(bandTop * 10));
         const PlacedText* t = Find(texts, label);
         QVERIFY(t);
-        const double x = edge == "left" ? t->leftMm : edge == "right" ? t->leftMm + t->widthMm : t->leftMm + t->widthMm / 2;
+        const double x = edge == "left"    ? t->leftMm
+                         : edge == "right" ? t->leftMm + t->widthMm
+                                           : t->leftMm + t->widthMm / 2;
         QVERIFY2(std::abs(x - xMm) < kTol, qPrintable(QString("%1 at %2").arg(t->text).arg(x)));
         QVERIFY(std::abs(t->topMm - (bandTop + topMm)) < kTol);
         QVERIFY(std::abs(t->baselineMm - t->topMm - AscentMm(t->font)) < kTol);
@@ -309,20 +321,19 @@ void TestLabelPages::addressBox_data()
     QTest::newRow("one line") << "서울특별시 강남구 역삼동 123-45 " << QStringList{"서울특별시 강남구 역삼동 123-45 "};
     // Four of these words fill 69.85 mm; a fifth would reach 87.3 mm, so it starts a new line
     // whole: Hangul is never broken inside a word.
-    QTest::newRow("Hangul words wrap whole") << seoul.repeated(6)
-                                             << QStringList{seoul.repeated(4), seoul.repeated(2)};
-    QTest::newRow("too long for three lines") << seoul.repeated(14)
-                                              << QStringList{seoul.repeated(4), seoul.repeated(4), seoul.repeated(4)};
+    QTest::newRow("Hangul words wrap whole") << seoul.repeated(6) << QStringList{seoul.repeated(4), seoul.repeated(2)};
+    QTest::newRow("too long for three lines")
+        << seoul.repeated(14) << QStringList{seoul.repeated(4), seoul.repeated(4), seoul.repeated(4)};
     // 51 half-width letters are 80.96 mm, 52 would be 82.55 mm: the word is cut, its rest lost,
     // and the next word starts the next line.
-    QTest::newRow("word wider than the box") << QString(60, 'A') + " 강남구"
-                                             << QStringList{QString(51, 'A'), "강남구"};
+    QTest::newRow("word wider than the box") << QString(60, 'A') + " 강남구" << QStringList{QString(51, 'A'), "강남구"};
     // 25 syllables are 79.38 mm, 26 would be 82.55 mm.
-    QTest::newRow("Hangul word wider than the box") << QString("가").repeated(30) << QStringList{QString("가").repeated(25)};
+    QTest::newRow("Hangul word wider than the box")
+        << QString("가").repeated(30) << QStringList{QString("가").repeated(25)};
     QTest::newRow("hyphens end words") << QString("12345-").repeated(9) + "X"
                                        << QStringList{QString("12345-").repeated(8), "12345-X"};
-    QTest::newRow("carriage return starts a line") << "서울특별시 강남구\r\n역삼동 123-45"
-                                                   << QStringList{"서울특별시 강남구", "역삼동 123-45"};
+    QTest::newRow("carriage return starts a line")
+        << "서울특별시 강남구\r\n역삼동 123-45" << QStringList{"서울특별시 강남구", "역삼동 123-45"};
     QTest::newRow("line feed alone is dropped") << "서울특별시\n강남구" << QStringList{"서울특별시강남구"};
     QTest::newRow("empty line keeps its place") << "첫째 줄\r\r셋째 줄" << QStringList{"첫째 줄", "셋째 줄"};
     QTest::newRow("fourth line after returns is not drawn") << "1\r2\r3\r4" << QStringList{"1", "2", "3"};
@@ -360,12 +371,22 @@ void TestLabelPages::lineBreaksInCells_data()
     QTest::addColumn<QStringList>("lines");
 
     // Two 11 pt lines (7.75 mm) fit the name's 7.67 mm box within the 0.1 mm allowance.
-    QTest::newRow("name over two lines") << "name_1" << "홍\r\n길동" << "1" << QStringList{"홍", "길동"};
-    QTest::newRow("third name line not drawn") << "name_1" << "가\r나\r다" << "1" << QStringList{"가", "나"};
-    QTest::newRow("line feed in a name") << "name_1" << "홍\n길동" << "1" << QStringList{"홍길동"};
+    QTest::newRow("name over two lines") << "name_1"
+                                         << "홍\r\n길동"
+                                         << "1" << QStringList{"홍", "길동"};
+    QTest::newRow("third name line not drawn") << "name_1"
+                                               << "가\r나\r다"
+                                               << "1" << QStringList{"가", "나"};
+    QTest::newRow("line feed in a name") << "name_1"
+                                         << "홍\n길동"
+                                         << "1" << QStringList{"홍길동"};
     // A second 9 pt line (6.35 mm) lies below the 4.76 mm box.
-    QTest::newRow("second postal code line not drawn") << "zip_code_1" << "홍" << "135\r\n080" << QStringList{"135"};
-    QTest::newRow("line feed in a postal code") << "zip_code_1" << "홍" << "135\n-080" << QStringList{"135-080"};
+    QTest::newRow("second postal code line not drawn") << "zip_code_1"
+                                                       << "홍"
+                                                       << "135\r\n080" << QStringList{"135"};
+    QTest::newRow("line feed in a postal code") << "zip_code_1"
+                                                << "홍"
+                                                << "135\n-080" << QStringList{"135-080"};
 }
 
 void TestLabelPages::lineBreaksInCells()
@@ -395,7 +416,8 @@ void TestLabelPages::words_data()
     QTest::newRow("hyphens") << "12-34-5" << QStringList{"12-", "34-", "5"};
     QTest::newRow("double space") << "a  b" << QStringList{"a ", " ", "b"};
     QTest::newRow("Hangul run is one word") << "서울특별시강남구" << QStringList{"서울특별시강남구"};
-    QTest::newRow("full-width space and dash do not end words") << "가\u3000나\u2010다" << QStringList{"가\u3000나\u2010다"};
+    QTest::newRow("full-width space and dash do not end words")
+        << "가\u3000나\u2010다" << QStringList{"가\u3000나\u2010다"};
     QTest::newRow("trailing space") << "가나 " << QStringList{"가나 "};
     QTest::newRow("empty") << "" << QStringList{};
 }
@@ -420,8 +442,8 @@ void TestLabelPages::wrapRules_data()
     QTest::newRow("long word after others starts its own line") << "a bcdefgh" << QStringList{"a ", "bcde"};
     QTest::newRow("word of exactly the box width is cut") << "abcde" << QStringList{"abcd"};
     QTest::newRow("return inside") << "ab\r\ncd" << QStringList{"ab", "cd"};
-    QTest::newRow("surrogate pair stays whole") << QString("abc") + QString::fromUcs4(U"\U0001F600") + "de"
-                                                << QStringList{"abc"};
+    QTest::newRow("surrogate pair stays whole")
+        << QString("abc") + QString::fromUcs4(U"\U0001F600") + "de" << QStringList{"abc"};
 }
 
 void TestLabelPages::wrapRules()
@@ -476,8 +498,11 @@ void TestLabelPages::face()
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(qRound(1200 / 0.0254));
     device.setDotsPerMeterY(qRound(1200 / 0.0254));
-    const QStringList samples = {"서울특별시 강남구 역삼동 123-45 (한신빌딩)", "AVAWAY To.Ta", "Ｆｕｌｌ－ｗｉｄｔｈ　전각",
-                                 QString::fromUtf8("한글"), "été",
+    const QStringList samples = {"서울특별시 강남구 역삼동 123-45 (한신빌딩)",
+                                 "AVAWAY To.Ta",
+                                 "Ｆｕｌｌ－ｗｉｄｔｈ　전각",
+                                 QString::fromUtf8("한글"),
+                                 "été",
                                  QString::fromUcs4(U"😀 a")};
     for (const ReportFont font : {ReportFont{9, false}, ReportFont{9, true}, ReportFont{11, true}})
         for (const QString& s : samples) {
@@ -510,7 +535,8 @@ void TestLabelPages::growingLineWidths()
                 const QString part = QString::fromRawData(text.constData() + start, end - start);
                 const double whole = TextWidthMm(font, QString(part.constData(), part.size()));
                 const double grown = growing(part);
-                QVERIFY2(grown == whole, qPrintable(QString("%1: %2 vs %3").arg(part).arg(grown, 0, 'g', 17).arg(whole, 0, 'g', 17)));
+                QVERIFY2(grown == whole,
+                         qPrintable(QString("%1: %2 vs %3").arg(part).arg(grown, 0, 'g', 17).arg(whole, 0, 'g', 17)));
             }
         std::vector<double> widths;
         const QStringList lines = WrapCaption(text, 30, LineWidthMm(font), &widths);

@@ -103,33 +103,50 @@ void TestLabelPdf::positions_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("edge");     // left, centre or right
-    QTest::addColumn<double>("xMm");       // from the sheet's left edge
-    QTest::addColumn<double>("topMm");     // the label's top from the sheet's top edge
+    QTest::addColumn<QString>("edge");  // left, centre or right
+    QTest::addColumn<double>("xMm");    // from the sheet's left edge
+    QTest::addColumn<double>("topMm");  // the label's top from the sheet's top edge
     QTest::addColumn<double>("points");
 
     // Page 1: first band at 15.6 mm, rows 1 and 2; its last band at 15.6 + 7 x 33.9 mm.
     const double b1 = 15.6;
-    QTest::newRow("p1 (우) left") << 0 << "(우)" << "left" << 12.38 << b1 + 3.44 << 9.0;
-    QTest::newRow("p1 postal code left") << 0 << "101-201" << "centre" << 26.27 << b1 + 3.70 << 9.0;
-    QTest::newRow("p1 address left") << 0 << "서울특별시 강남구 역삼동 1-2" << "left" << 12.38 << b1 + 9.53 << 9.0;
-    QTest::newRow("p1 name left") << 0 << "이름1" << "right" << 88.05 << b1 + 19.31 << 11.0;
-    QTest::newRow("p1 귀하 left") << 0 << "귀하" << "left" << 92.29 << b1 + 20.90 << 9.0;
-    QTest::newRow("p1 (우) right") << 0 << "(우)" << "left" << 111.07 << b1 + 3.44 << 9.0;
-    QTest::newRow("p1 postal code right") << 0 << "102-202" << "centre" << 126.02 << b1 + 3.70 << 9.0;
-    QTest::newRow("p1 address right") << 0 << "서울특별시 강남구 역삼동 2-3" << "left" << 111.07 << b1 + 9.53 << 9.0;
-    QTest::newRow("p1 name right") << 0 << "이름2" << "right" << 189.65 << b1 + 19.31 << 11.0;
-    QTest::newRow("p1 귀하 right") << 0 << "귀하" << "left" << 190.97 << b1 + 20.90 << 9.0;
+    QTest::newRow("p1 (우) left") << 0 << "(우)"
+                                  << "left" << 12.38 << b1 + 3.44 << 9.0;
+    QTest::newRow("p1 postal code left") << 0 << "101-201"
+                                         << "centre" << 26.27 << b1 + 3.70 << 9.0;
+    QTest::newRow("p1 address left") << 0 << "서울특별시 강남구 역삼동 1-2"
+                                     << "left" << 12.38 << b1 + 9.53 << 9.0;
+    QTest::newRow("p1 name left") << 0 << "이름1"
+                                  << "right" << 88.05 << b1 + 19.31 << 11.0;
+    QTest::newRow("p1 귀하 left") << 0 << "귀하"
+                                  << "left" << 92.29 << b1 + 20.90 << 9.0;
+    QTest::newRow("p1 (우) right") << 0 << "(우)"
+                                   << "left" << 111.07 << b1 + 3.44 << 9.0;
+    QTest::newRow("p1 postal code right") << 0 << "102-202"
+                                          << "centre" << 126.02 << b1 + 3.70 << 9.0;
+    QTest::newRow("p1 address right") << 0 << "서울특별시 강남구 역삼동 2-3"
+                                      << "left" << 111.07 << b1 + 9.53 << 9.0;
+    QTest::newRow("p1 name right") << 0 << "이름2"
+                                   << "right" << 189.65 << b1 + 19.31 << 11.0;
+    QTest::newRow("p1 귀하 right") << 0 << "귀하"
+                                   << "left" << 190.97 << b1 + 20.90 << 9.0;
     const double b8 = 15.6 + 7 * 33.9;
-    QTest::newRow("p1 last band name right") << 0 << "이름16" << "right" << 189.65 << b8 + 19.31 << 11.0;
-    QTest::newRow("p1 last band postal code left") << 0 << "115-215" << "centre" << 26.27 << b8 + 3.70 << 9.0;
+    QTest::newRow("p1 last band name right") << 0 << "이름16"
+                                             << "right" << 189.65 << b8 + 19.31 << 11.0;
+    QTest::newRow("p1 last band postal code left") << 0 << "115-215"
+                                                   << "centre" << 26.27 << b8 + 3.70 << 9.0;
     // Page 2: one band in page 1's place, 15.6 mm, with row 17 on its left only.
     const double b2 = 15.6;
-    QTest::newRow("p2 (우)") << 1 << "(우)" << "left" << 12.38 << b2 + 3.44 << 9.0;
-    QTest::newRow("p2 postal code") << 1 << "117-217" << "centre" << 26.27 << b2 + 3.70 << 9.0;
-    QTest::newRow("p2 address") << 1 << "서울특별시 강남구 역삼동 17-18" << "left" << 12.38 << b2 + 9.53 << 9.0;
-    QTest::newRow("p2 name") << 1 << "이름17" << "right" << 88.05 << b2 + 19.31 << 11.0;
-    QTest::newRow("p2 귀하") << 1 << "귀하" << "left" << 92.29 << b2 + 20.90 << 9.0;
+    QTest::newRow("p2 (우)") << 1 << "(우)"
+                             << "left" << 12.38 << b2 + 3.44 << 9.0;
+    QTest::newRow("p2 postal code") << 1 << "117-217"
+                                    << "centre" << 26.27 << b2 + 3.70 << 9.0;
+    QTest::newRow("p2 address") << 1 << "서울특별시 강남구 역삼동 17-18"
+                                << "left" << 12.38 << b2 + 9.53 << 9.0;
+    QTest::newRow("p2 name") << 1 << "이름17"
+                             << "right" << 88.05 << b2 + 19.31 << 11.0;
+    QTest::newRow("p2 귀하") << 1 << "귀하"
+                             << "left" << 92.29 << b2 + 20.90 << 9.0;
 }
 
 void TestLabelPdf::positions()
@@ -188,7 +205,8 @@ void TestLabelPdf::pageContents()
     QCOMPARE(honorifics, 1);
     const QString info = Run("pdfinfo", {pdf_});
     QVERIFY2(info.contains(QRegularExpression(R"(Pages:\s+2\b)")), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")),
+             qPrintable(info));
 }
 
 // A long run: the fixed captions of pages 2, 3, 100 and the last lie exactly where page 1's do.

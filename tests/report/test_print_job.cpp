@@ -19,8 +19,8 @@ using namespace testsupport;
 
 namespace {
 
-constexpr double kBand1 = 15.6;    // page 1's first label band
-constexpr double kPitch = 33.9;    // one band to the next
+constexpr double kBand1 = 15.6;  // page 1's first label band
+constexpr double kPitch = 33.9;  // one band to the next
 
 QString WritePdf(const QTemporaryDir& dir, const QString& name, const ReportDocument& doc, const PageSetup& page)
 {
@@ -50,7 +50,8 @@ int DarkPixels(const QImage& image, int dpi, const QRectF& mm)
     const double px = dpi / 25.4;
     int n = 0;
     for (int y = std::max(0, int(mm.top() * px)); y < std::min(image.height(), int(std::ceil(mm.bottom() * px))); ++y)
-        for (int x = std::max(0, int(mm.left() * px)); x < std::min(image.width(), int(std::ceil(mm.right() * px))); ++x)
+        for (int x = std::max(0, int(mm.left() * px)); x < std::min(image.width(), int(std::ceil(mm.right() * px)));
+             ++x)
             n += qGray(image.pixel(x, y)) < 160;
     return n;
 }
@@ -83,7 +84,10 @@ private:
                         QStringLiteral("03171")};
 };
 
-void TestPrintJob::initTestCase() { QVERIFY(dir_.isValid()); }
+void TestPrintJob::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+}
 
 void TestPrintJob::defaultsAreThePlainPages()
 {
@@ -174,7 +178,8 @@ void TestPrintJob::offsetMovesEveryText()
     for (size_t i = 0; i < plain.size(); ++i) {
         QCOMPARE(moved[i].text, plain[i].text);
         QCOMPARE(moved[i].page, plain[i].page);
-        QVERIFY2(std::abs(moved[i].xMin - plain[i].xMin - 1.5) < 0.01 && std::abs(moved[i].xMax - plain[i].xMax - 1.5) < 0.01 &&
+        QVERIFY2(std::abs(moved[i].xMin - plain[i].xMin - 1.5) < 0.01 &&
+                     std::abs(moved[i].xMax - plain[i].xMax - 1.5) < 0.01 &&
                      std::abs(moved[i].yMin - plain[i].yMin + 0.8) < 0.01,
                  qPrintable(QString("%1: %2, %3 mm from %4, %5 mm")
                                 .arg(moved[i].text)
@@ -278,18 +283,22 @@ void TestPrintJob::envelopeBlocks_data()
 {
     QTest::addColumn<QString>("honorific");
     QTest::addColumn<QString>("address");
-    QTest::newRow("귀하, one line") << "귀하" << "서울특별시 강남구 테헤란로 152 강남파이낸스센터 12층";
-    QTest::newRow("님, a long address wraps") << "님"
+    QTest::newRow("귀하, one line") << "귀하"
+                                    << "서울특별시 강남구 테헤란로 152 강남파이낸스센터 12층";
+    QTest::newRow("님, a long address wraps")
+        << "님"
         << "경기도 성남시 분당구 판교역로 235 에이치스퀘어 엔동 7층 701호 (삼평동, 판교 테크노밸리 "
            "제2캠퍼스 연구동 북쪽 출입구 옆 우편함, 관리사무소 맡김 — 평일 오전 9시부터 오후 6시까지)";
-    QTest::newRow("귀중, an organisation") << "귀중" << "부산광역시 해운대구 센텀중앙로 97";
+    QTest::newRow("귀중, an organisation") << "귀중"
+                                           << "부산광역시 해운대구 센텀중앙로 97";
 }
 
 void TestPrintJob::envelopeBlocks()
 {
     QFETCH(QString, honorific);
     QFETCH(QString, address);
-    LabelList list({{"홍길동", "06236", address}, {"(주)한빛상사 총무팀", "48058", "부산광역시 해운대구 센텀중앙로 97"}});
+    LabelList list(
+        {{"홍길동", "06236", address}, {"(주)한빛상사 총무팀", "48058", "부산광역시 해운대구 센텀중앙로 97"}});
     PrintOptions options;
     options.envelopes = true;
     options.honorific = honorific;
@@ -315,7 +324,8 @@ void TestPrintJob::envelopeBlocks()
             QVERIFY2(w.xMin >= 10 - 0.01 && w.xMax <= 10 + 99 + 0.1, qPrintable(w.text));
             continue;
         }
-        QVERIFY2(std::abs(w.xMin - 88) < 0.05, qPrintable(QString("%1 at %2 mm").arg(w.text).arg(w.xMin)));  // left-aligned
+        QVERIFY2(std::abs(w.xMin - 88) < 0.05,
+                 qPrintable(QString("%1 at %2 mm").arg(w.text).arg(w.xMin)));  // left-aligned
         if (w.text == "홍길동 " + honorific) {
             nameTop = w.yMin, nameBottom = w.yMax;
         } else if (w.text == "06236") {

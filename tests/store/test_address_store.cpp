@@ -85,7 +85,7 @@ private slots:
 
         QCOMPARE(Names(AddressStore::ListByCategory(QStringLiteral("친구"))), QStringList({"c", "d"}));
         QCOMPARE(Names(AddressStore::ListByCategory(QString())), QStringList({"b"}));  // not the NULL one
-        QVERIFY(AddressStore::ListByCategory(QStringLiteral("friend")).empty());  // equality, not LIKE
+        QVERIFY(AddressStore::ListByCategory(QStringLiteral("friend")).empty());       // equality, not LIKE
         QVERIFY(AddressStore::ListByCategory(QStringLiteral("없음")).empty());
     }
 
@@ -93,8 +93,8 @@ private slots:
     {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty: every non-NULL") << ""
-                                               << QStringList({"", "ABC", "CAFÉ", "a%c", "a_c", "abc", "café", "홍길동"});
+        QTest::newRow("empty: every non-NULL")
+            << "" << QStringList({"", "ABC", "CAFÉ", "a%c", "a_c", "abc", "café", "홍길동"});
         QTest::newRow("_: at least one character")
             << "_" << QStringList({"ABC", "CAFÉ", "a%c", "a_c", "abc", "café", "홍길동"});
         QTest::newRow("lower finds upper") << "b" << QStringList({"ABC", "abc"});
@@ -112,8 +112,15 @@ private slots:
     {
         QFETCH(QString, keyword);
         QFETCH(QStringList, expected);
-        MakeBook(book_, {{"u", "홍길동"}, {"u", "ABC"}, {"u", "abc"}, {"u", "a_c"}, {"u", "a%c"},
-                         {"u", "café"}, {"u", "CAFÉ"}, {"u", ""}, {"u", QString()}});
+        MakeBook(book_, {{"u", "홍길동"},
+                         {"u", "ABC"},
+                         {"u", "abc"},
+                         {"u", "a_c"},
+                         {"u", "a%c"},
+                         {"u", "café"},
+                         {"u", "CAFÉ"},
+                         {"u", ""},
+                         {"u", QString()}});
         QCOMPARE(Names(AddressStore::SearchEntries(std::nullopt, SearchField::name, keyword)), expected);
     }
 
@@ -296,11 +303,15 @@ private slots:
         MakeBook(book_, {{"친구", "a"}});
         Lock lock(book_, "BEGIN IMMEDIATE");
         QVERIFY(lock.ok());
-        QCOMPARE(MessageOf([] { AddressStore::InsertEntry({"9", "u", "n", "02", "", "", "서울 \"A\"", "?"}); }),
+        QCOMPARE(MessageOf([] {
+                     AddressStore::InsertEntry({"9", "u", "n", "02", "", "", "서울 \"A\"", "?"});
+                 }),
                  QStringLiteral("Error executing SQL statement.\rError [5]: The database file is locked.\r"
                                 "\"INSERT INTO ADDRESS_LIST(name,tel,cell,zip,address1,address2,unit)VALUES "
                                 "(\"n\",\"02\",\"\",\"\",\"서울 \"A\"\",\"?\",\"u\")\": database is locked"));
-        QCOMPARE(MessageOf([] { AddressStore::UpdateEntry("1", {"", "u", "n", "t", "c", "z", "a1", "a2"}); }),
+        QCOMPARE(MessageOf([] {
+                     AddressStore::UpdateEntry("1", {"", "u", "n", "t", "c", "z", "a1", "a2"});
+                 }),
                  QStringLiteral("Error executing SQL statement.\rError [5]: The database file is locked.\r"
                                 "\"UPDATE ADDRESS_LIST SET name=\"n\", tel=\"t\", cell=\"c\", zip=\"z\", "
                                 "address1=\"a1\", address2=\"a2\",unit=\"u\" where num=1\": database is locked"));
@@ -340,9 +351,8 @@ private slots:
             [] { AddressStore::InsertEntry({}); },
             [] { AddressStore::DeleteEntry(QStringLiteral("1")); },
         };
-        QCOMPARE(MessageOf(operations[operation]),
-                 QStringLiteral("Failed to open database \"") + book_ +
-                     QStringLiteral("\" : unable to open database file"));
+        QCOMPARE(MessageOf(operations[operation]), QStringLiteral("Failed to open database \"") + book_ +
+                                                       QStringLiteral("\" : unable to open database file"));
         QVERIFY(!QFile::exists(book_));
     }
 };

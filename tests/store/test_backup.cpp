@@ -28,7 +28,6 @@ namespace {
 
 const char kAllRows[] = "SELECT * FROM ADDRESS_LIST ORDER BY num";
 
-
 // The first row that sql reads from the file at path, as texts.
 QStringList FirstRow(const QString& path, const char* sql)
 {
@@ -44,7 +43,6 @@ QStringList FirstRow(const QString& path, const char* sql)
     return row;
 }
 
-
 // A book of count generated entries, all of them marked with tag.
 void MakeLargeBook(const QString& path, int count, const QString& tag)
 {
@@ -57,7 +55,6 @@ void MakeLargeBook(const QString& path, int count, const QString& tag)
                         QStringLiteral("서울특별시 강남구 역삼동 %1번지").arg(i), tag + QString::number(i)});
     MakeBook(path, rows);
 }
-
 
 const QString kNotABook = QStringLiteral("Backup not made: address.db looks damaged or is not an address book.\r");
 
@@ -117,8 +114,8 @@ class TestBackup : public QObject {
 
     QStringList Files() const
     {
-        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+        return QDir(dir_->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
 private slots:
@@ -170,9 +167,8 @@ private slots:
         QCOMPARE(faultsupport::Read(backup_, kAllRows).integrity, QStringLiteral("ok"));
         QCOMPARE(faultsupport::ReadAll(book_), book);
         QCOMPARE(Files(), QStringList({"address.db", "address_backup.db"}));
-        if (previous == "private")
-        {
-            struct stat st {};
+        if (previous == "private") {
+            struct stat st { };
             QCOMPARE(::stat(QFile::encodeName(backup_).constData(), &st), 0);
             QCOMPARE(st.st_mode & 07777, mode_t(0600));
         }
@@ -201,7 +197,8 @@ private slots:
         if (book == "empty") {
             faultsupport::WriteAll(book_, {});
         } else if (book == "foreign") {
-            testsupport::Exec(book_, "CREATE TABLE photos (id INTEGER, data BLOB); INSERT INTO photos VALUES (1, x'00')");
+            testsupport::Exec(book_,
+                              "CREATE TABLE photos (id INTEGER, data BLOB); INSERT INTO photos VALUES (1, x'00')");
         } else if (book == "column") {
             testsupport::Exec(book_, "CREATE TABLE ADDRESS_LIST (num INTEGER PRIMARY KEY, unit, name, tel, cell, zip,"
                                      " address1); INSERT INTO ADDRESS_LIST(name) VALUES ('a')");
@@ -224,8 +221,9 @@ private slots:
         const QStringList files = Files();
 
         const QString message = MessageOf([] { AddressStore::BackupDatabase(); });
-        QVERIFY2(message.startsWith(kNotABook + (hadBackup ? QStringLiteral("The previous backup was kept.\r")
-                                                           : QStringLiteral("No backup was written.\r")) +
+        QVERIFY2(message.startsWith(kNotABook +
+                                    (hadBackup ? QStringLiteral("The previous backup was kept.\r")
+                                               : QStringLiteral("No backup was written.\r")) +
                                     finding),
                  qPrintable(QString(message).replace(QLatin1Char('\r'), QLatin1Char('|'))));
         QCOMPARE(faultsupport::ReadAll(backup_), before);
@@ -242,12 +240,16 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("releaseAfter");  // milliseconds, -1: never
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("book written elsewhere for a moment") << "book" << "BEGIN EXCLUSIVE" << 300 << true;
-        QTest::newRow("book written elsewhere throughout") << "book" << "BEGIN EXCLUSIVE" << -1 << false;
-        QTest::newRow("book read elsewhere") << "book" << "BEGIN; SELECT count(*) FROM ADDRESS_LIST" << -1 << true;
-        QTest::newRow("old backup written elsewhere") << "backup" << "BEGIN EXCLUSIVE" << -1 << true;
-        QTest::newRow("old backup read elsewhere") << "backup" << "BEGIN; SELECT count(*) FROM ADDRESS_LIST" << -1
-                                                    << true;
+        QTest::newRow("book written elsewhere for a moment") << "book"
+                                                             << "BEGIN EXCLUSIVE" << 300 << true;
+        QTest::newRow("book written elsewhere throughout") << "book"
+                                                           << "BEGIN EXCLUSIVE" << -1 << false;
+        QTest::newRow("book read elsewhere") << "book"
+                                             << "BEGIN; SELECT count(*) FROM ADDRESS_LIST" << -1 << true;
+        QTest::newRow("old backup written elsewhere") << "backup"
+                                                      << "BEGIN EXCLUSIVE" << -1 << true;
+        QTest::newRow("old backup read elsewhere") << "backup"
+                                                   << "BEGIN; SELECT count(*) FROM ADDRESS_LIST" << -1 << true;
     }
     void locks()
     {
@@ -309,11 +311,10 @@ private slots:
         while (clock.elapsed() < 1800) {
             QCOMPARE(MessageOf([] { AddressStore::BackupDatabase(); }), QStringLiteral("<no error>"));
             ++backups;
-            const QStringList state =
-                FirstRow(backup_, "SELECT (SELECT tel FROM ADDRESS_LIST WHERE unit='marker'),"
-                                             " count(*), coalesce(max(CAST(name AS INTEGER)), 0),"
-                                             " coalesce(sum(CAST(name AS INTEGER)), 0)"
-                                             " FROM ADDRESS_LIST WHERE unit='w'");
+            const QStringList state = FirstRow(backup_, "SELECT (SELECT tel FROM ADDRESS_LIST WHERE unit='marker'),"
+                                                        " count(*), coalesce(max(CAST(name AS INTEGER)), 0),"
+                                                        " coalesce(sum(CAST(name AS INTEGER)), 0)"
+                                                        " FROM ADDRESS_LIST WHERE unit='w'");
             QCOMPARE(state.size(), 4);
             const int count = state[1].toInt();
             QCOMPARE(state[0].toInt(), count);                                 // the marker agrees
@@ -326,8 +327,8 @@ private slots:
         QVERIFY(writer.waitForFinished(20000));
         QCOMPARE(writer.exitCode(), 0);
         const int commits = writer.readAllStandardOutput().trimmed().toInt();
-        qInfo("%d backups beside a writer that made %d commits; the last backup held %d of them", backups,
-              commits, lastCount);
+        qInfo("%d backups beside a writer that made %d commits; the last backup held %d of them", backups, commits,
+              lastCount);
         QVERIFY(backups >= 5);
         QVERIFY(lastCount > 0 && lastCount < commits);
         QCOMPARE(Files(), QStringList({"address.db", "address_backup.db"}));
@@ -348,8 +349,8 @@ private slots:
         faultsupport::WriteAll(running.Path(), "being written");
 
         QVERIFY(AddressStore::BackupDatabase());
-        QStringList expected = kept + QStringList{"address.db", "address_backup.db",
-                                                  QFileInfo(running.Path()).fileName()};
+        QStringList expected =
+            kept + QStringList{"address.db", "address_backup.db", QFileInfo(running.Path()).fileName()};
         expected.sort();
         QCOMPARE(Files(), expected);
         QCOMPARE(Dump(backup_), Dump(book_));
@@ -361,8 +362,8 @@ private slots:
     {
         MakeLargeBook(book_, 30000, QStringLiteral("새"));
         MakeLargeBook(backup_, 20000, QStringLiteral("옛"));
-        faultsupport::CheckKills(QCoreApplication::applicationFilePath(), {"--backup-in", dir_->path()}, 40,
-                                 20261211, {backup_, kAllRows, book_, {"address.db", "address_backup.db"}});
+        faultsupport::CheckKills(QCoreApplication::applicationFilePath(), {"--backup-in", dir_->path()}, 40, 20261211,
+                                 {backup_, kAllRows, book_, {"address.db", "address_backup.db"}});
         if (QTest::currentTestFailed())
             return;
 

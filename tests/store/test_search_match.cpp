@@ -149,7 +149,10 @@ private slots:
     // Whatever a keyword widens to, the rows LIKE finds are all still there.
     void widenedKeepsEveryLikeRow()
     {
-        MakeBook(book_, {{"u", "ㄱ나", "10-2"}, {"u", "가_", "1.02"}, {"u", "ㄱ", "(1)02"}, {"u", "나", "1-2"},
+        MakeBook(book_, {{"u", "ㄱ나", "10-2"},
+                         {"u", "가_", "1.02"},
+                         {"u", "ㄱ", "(1)02"},
+                         {"u", "나", "1-2"},
                          {"u", "다", "x10-2"}});
         // _ is a wildcard to LIKE (ㄱ나) and a character to the initials (가_)
         QCOMPARE(Names(AddressStore::SearchEntries(std::nullopt, SearchField::name, "ㄱ_")),
@@ -169,19 +172,29 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("statement");
-        QTest::newRow("name") << QString() << 0 << "김철수" << "select * from ADDRESS_LIST where name like \"%김철수%\"";
-        QTest::newRow("empty") << QString() << 0 << "" << "select * from ADDRESS_LIST where name like \"%%\"";
-        QTest::newRow("Latin") << QString() << 3 << "Seoul" << "select * from ADDRESS_LIST where address1 like \"%Seoul%\"";
-        QTest::newRow("wildcards") << QString() << 0 << "a_%" << "select * from ADDRESS_LIST where name like \"%a_%%\"";
+        QTest::newRow("name") << QString() << 0 << "김철수"
+                              << "select * from ADDRESS_LIST where name like \"%김철수%\"";
+        QTest::newRow("empty") << QString() << 0 << ""
+                               << "select * from ADDRESS_LIST where name like \"%%\"";
+        QTest::newRow("Latin") << QString() << 3 << "Seoul"
+                               << "select * from ADDRESS_LIST where address1 like \"%Seoul%\"";
+        QTest::newRow("wildcards") << QString() << 0 << "a_%"
+                                   << "select * from ADDRESS_LIST where name like \"%a_%%\"";
         QTest::newRow("category") << "친구" << 0 << "김"
                                   << "select * from ADDRESS_LIST where unit='친구' and name like \"%김%\"";
-        QTest::newRow("digits in a name") << QString() << 0 << "010" << "select * from ADDRESS_LIST where name like \"%010%\"";
-        QTest::newRow("text in tel") << QString() << 1 << "내선" << "select * from ADDRESS_LIST where tel like \"%내선%\"";
-        QTest::newRow("empty tel") << QString() << 2 << "" << "select * from ADDRESS_LIST where cell like \"%%\"";
-        QTest::newRow("+ not 82") << QString() << 1 << "+1 555" << "select * from ADDRESS_LIST where tel like \"%+1 555%\"";
-        QTest::newRow("initials in tel") << QString() << 1 << "ㄱ" << "select * from ADDRESS_LIST where tel like \"%ㄱ%\"";
-        QTest::newRow("initials") << QString() << 0 << "김ㅊ"
-                                  << "select * from ADDRESS_LIST where name like \"%김ㅊ%\" or initials_match(name,'김ㅊ')";
+        QTest::newRow("digits in a name") << QString() << 0 << "010"
+                                          << "select * from ADDRESS_LIST where name like \"%010%\"";
+        QTest::newRow("text in tel") << QString() << 1 << "내선"
+                                     << "select * from ADDRESS_LIST where tel like \"%내선%\"";
+        QTest::newRow("empty tel") << QString() << 2 << ""
+                                   << "select * from ADDRESS_LIST where cell like \"%%\"";
+        QTest::newRow("+ not 82") << QString() << 1 << "+1 555"
+                                  << "select * from ADDRESS_LIST where tel like \"%+1 555%\"";
+        QTest::newRow("initials in tel") << QString() << 1 << "ㄱ"
+                                         << "select * from ADDRESS_LIST where tel like \"%ㄱ%\"";
+        QTest::newRow("initials")
+            << QString() << 0 << "김ㅊ"
+            << "select * from ADDRESS_LIST where name like \"%김ㅊ%\" or initials_match(name,'김ㅊ')";
         QTest::newRow("initials, category")
             << "친구" << 3 << "ㅅㅇ"
             << "select * from ADDRESS_LIST where unit='친구' and (address1 like \"%ㅅㅇ%\" or "
@@ -208,16 +221,26 @@ private slots:
     {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("digits");
-        QTest::newRow("plain") << "0212345678" << "0212345678";
-        QTest::newRow("blanks around") << "  010 1234  " << "0101234";
-        QTest::newRow("+82") << "+82-2-123-4567" << "021234567";
-        QTest::newRow("+82 010") << "+82 010 1234" << "0101234";
-        QTest::newRow("+ later") << "010+82" << "";
-        QTest::newRow("other country") << "+1 212" << "";
-        QTest::newRow("letters") << "010-12a" << "";
-        QTest::newRow("slash") << "02/123" << "";
-        QTest::newRow("separators only") << "- ." << "";
-        QTest::newRow("full-width digits") << "０１０" << "";
+        QTest::newRow("plain") << "0212345678"
+                               << "0212345678";
+        QTest::newRow("blanks around") << "  010 1234  "
+                                       << "0101234";
+        QTest::newRow("+82") << "+82-2-123-4567"
+                             << "021234567";
+        QTest::newRow("+82 010") << "+82 010 1234"
+                                 << "0101234";
+        QTest::newRow("+ later") << "010+82"
+                                 << "";
+        QTest::newRow("other country") << "+1 212"
+                                       << "";
+        QTest::newRow("letters") << "010-12a"
+                                 << "";
+        QTest::newRow("slash") << "02/123"
+                               << "";
+        QTest::newRow("separators only") << "- ."
+                                         << "";
+        QTest::newRow("full-width digits") << "０１０"
+                                           << "";
     }
     void numberDigits()
     {

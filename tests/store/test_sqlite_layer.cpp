@@ -38,9 +38,7 @@ QString MessageOf(const std::function<void()>& action)
 
 QString Details(int code, const QString& sql, const QString& sqliteMessage)
 {
-    return QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
-        .arg(code)
-        .arg(SQLiteResultText(code), sql, sqliteMessage);
+    return QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4").arg(code).arg(SQLiteResultText(code), sql, sqliteMessage);
 }
 
 }  // namespace
@@ -54,8 +52,8 @@ class TestSqliteLayer : public QObject {
 private slots:
     void init()
     {
-        path_ = dir_.filePath(QStringLiteral("layer-%1.db").arg(QTest::currentTestFunction()) +
-                              QTest::currentDataTag());
+        path_ =
+            dir_.filePath(QStringLiteral("layer-%1.db").arg(QTest::currentTestFunction()) + QTest::currentDataTag());
         QFile::remove(path_);
         testsupport::Exec(path_, "CREATE TABLE t (k INTEGER UNIQUE, v TEXT);"
                                  "INSERT INTO t VALUES (1, 'one'), (2, 'two');");
@@ -79,7 +77,9 @@ private slots:
         TSQLiteDatabase db(path_);
         // the message shows the statement as it reads, each value in its place
         const QString sql = QStringLiteral("insert into t values (?, \"?\")");
-        QCOMPARE(MessageOf([&] { db.Execute(sql, {qint64(3), QStringLiteral("three")}); }),
+        QCOMPARE(MessageOf([&] {
+                     db.Execute(sql, {qint64(3), QStringLiteral("three")});
+                 }),
                  QStringLiteral("Error executing SQL statement") +
                      Details(5, QStringLiteral("insert into t values (3, \"three\")"),
                              QStringLiteral("database is locked")));
@@ -132,8 +132,8 @@ private slots:
                                     << QStringLiteral("Error executing SQL statement") +
                                            Details(19, duplicate, QStringLiteral("UNIQUE constraint failed: t.k"));
         // a statement that yields a row has not finished
-        QTest::newRow("row from execute") << false << QStringLiteral("select * from t")
-                                          << QStringLiteral("Error executing SQL statement");
+        QTest::newRow("row from execute")
+            << false << QStringLiteral("select * from t") << QStringLiteral("Error executing SQL statement");
     }
     void stepFailures()
     {
@@ -154,16 +154,17 @@ private slots:
     void openFailure()
     {
         const QString path = dir_.filePath(QStringLiteral("no/such/folder/x.db"));
-        QCOMPARE(MessageOf([&] { TSQLiteDatabase db(path); }),
-                 QStringLiteral("Failed to open database \"") + path +
-                     QStringLiteral("\" : unable to open database file"));
+        QCOMPARE(MessageOf([&] { TSQLiteDatabase db(path); }), QStringLiteral("Failed to open database \"") + path +
+                                                                   QStringLiteral("\" : unable to open database file"));
     }
 
     void openCreatesMissingFile()
     {
         const QString path = dir_.filePath(QStringLiteral("fresh.db"));
         QVERIFY(!QFile::exists(path));
-        { TSQLiteDatabase db(path); }
+        {
+            TSQLiteDatabase db(path);
+        }
         QVERIFY(QFile::exists(path));
     }
 
@@ -225,7 +226,9 @@ private slots:
         const int rows = 40000;
         auto repeated = [](int i) { return QStringLiteral("분류%1").arg(i % 7); };
         auto unique = [](int i) { return QStringLiteral("이름 %1").arg(i); };
-        auto mixed = [](int i) { return i % 3 == 0 ? QString() : i % 3 == 1 ? QString("") : QString("x%1").arg(i % 2); };
+        auto mixed = [](int i) {
+            return i % 3 == 0 ? QString() : i % 3 == 1 ? QString("") : QString("x%1").arg(i % 2);
+        };
         {
             TSQLiteDatabase db(path_);
             db.Execute(QStringLiteral("create table big (r TEXT, u TEXT, m TEXT, n INTEGER)"));
@@ -293,7 +296,7 @@ private slots:
         db.Close();
         QCOMPARE(table.RowCount(), 3);
         QCOMPARE(table.Text(1, 1), QStringLiteral("two"));  // any row, the position kept
-        QCOMPARE(table.Text(2, 1), QString());               // NULL: empty text
+        QCOMPARE(table.Text(2, 1), QString());              // NULL: empty text
         QCOMPARE(QByteArray(table.Utf8(0, 1).data(), qsizetype(table.Utf8(0, 1).size())), QByteArray("one"));
         QCOMPARE(table.FieldAsString(1), QStringLiteral("one"));
         QCOMPARE(MessageOf([&] { table.Text(3, 0); }), QStringLiteral("Table is at End of File"));
@@ -326,8 +329,7 @@ private slots:
         const QString awkward = QStringLiteral("a'b\"c; drop table t --");
         db.Execute(QStringLiteral("insert into t values (?, ?)"), {qint64(7), awkward});
         db.Execute(QStringLiteral("insert into t values (?, ?)"), {qint64(8), QVariant()});
-        TSQLiteTable table = db.Query(QStringLiteral("select v, v is null from t where k>=? order by k"),
-                                      {qint64(7)});
+        TSQLiteTable table = db.Query(QStringLiteral("select v, v is null from t where k>=? order by k"), {qint64(7)});
         QCOMPARE(table.FieldAsString(0), awkward);
         QCOMPARE(table.FieldAsString(1), QStringLiteral("0"));
         table.Next();
@@ -341,38 +343,90 @@ private slots:
         QTest::addColumn<QString>("declared");  // empty: no declared type
         QTest::addColumn<QString>("literal");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("INTEGER") << "INTEGER" << "42" << "42";
-        QTest::newRow("INTEGER negative") << "INTEGER" << "-5" << "-5";
-        QTest::newRow("INTEGER 64-bit") << "INTEGER" << "9223372036854775807" << "9223372036854775807";
-        QTest::newRow("INTEGER holding text") << "INTEGER" << "'abc'" << "0";
-        QTest::newRow("INTEGER holding real") << "INTEGER" << "2.75" << "2";
+        QTest::newRow("INTEGER") << "INTEGER"
+                                 << "42"
+                                 << "42";
+        QTest::newRow("INTEGER negative") << "INTEGER"
+                                          << "-5"
+                                          << "-5";
+        QTest::newRow("INTEGER 64-bit") << "INTEGER"
+                                        << "9223372036854775807"
+                                        << "9223372036854775807";
+        QTest::newRow("INTEGER holding text") << "INTEGER"
+                                              << "'abc'"
+                                              << "0";
+        QTest::newRow("INTEGER holding real") << "INTEGER"
+                                              << "2.75"
+                                              << "2";
         // SQLite itself reports its standard names (INTEGER, REAL, TEXT) upper-cased; the
         // others come back as declared, and only the exact upper-case form counts
-        QTest::newRow("boolean lower case: as stored") << "boolean" << "'abc'" << "abc";
-        QTest::newRow("BOOLEAN") << "BOOLEAN" << "1" << "1";
-        QTest::newRow("NUMERIC whole") << "NUMERIC" << "12345.0" << "12345";
-        QTest::newRow("REAL whole") << "REAL" << "12345" << "12345";
-        QTest::newRow("REAL fraction") << "REAL" << "0.1" << "0.1";
-        QTest::newRow("DOUBLE 15 digits") << "DOUBLE" << "1.0/3" << "0.333333333333333";
-        QTest::newRow("FLOAT large") << "FLOAT" << "123456789012345678" << "1.23456789012346e+17";
-        QTest::newRow("FLOAT negative") << "FLOAT" << "-2.5" << "-2.5";
-        QTest::newRow("double lower case: as stored") << "double" << "12345" << "12345.0";
-        QTest::newRow("Float mixed case: as stored") << "Float" << "2" << "2.0";
-        QTest::newRow("TEXT leading zero") << "TEXT" << "'007'" << "007";
-        QTest::newRow("TEXT holding real") << "TEXT" << "12345.0" << "12345.0";
-        QTest::newRow("VARCHAR Hangul") << "VARCHAR(20)" << "'홍길동'" << "홍길동";
-        QTest::newRow("TEXT blanks") << "TEXT" << "'  a  '" << "  a  ";
-        QTest::newRow("INTEGER NULL") << "INTEGER" << "NULL" << "";
-        QTest::newRow("REAL NULL") << "REAL" << "NULL" << "";
-        QTest::newRow("TEXT NULL") << "TEXT" << "NULL" << "";
-        QTest::newRow("untyped integer") << "" << "3" << "3";
-        QTest::newRow("untyped real") << "" << "3.0" << "3";
-        QTest::newRow("untyped text") << "" << "'x y'" << "x y";
+        QTest::newRow("boolean lower case: as stored") << "boolean"
+                                                       << "'abc'"
+                                                       << "abc";
+        QTest::newRow("BOOLEAN") << "BOOLEAN"
+                                 << "1"
+                                 << "1";
+        QTest::newRow("NUMERIC whole") << "NUMERIC"
+                                       << "12345.0"
+                                       << "12345";
+        QTest::newRow("REAL whole") << "REAL"
+                                    << "12345"
+                                    << "12345";
+        QTest::newRow("REAL fraction") << "REAL"
+                                       << "0.1"
+                                       << "0.1";
+        QTest::newRow("DOUBLE 15 digits") << "DOUBLE"
+                                          << "1.0/3"
+                                          << "0.333333333333333";
+        QTest::newRow("FLOAT large") << "FLOAT"
+                                     << "123456789012345678"
+                                     << "1.23456789012346e+17";
+        QTest::newRow("FLOAT negative") << "FLOAT"
+                                        << "-2.5"
+                                        << "-2.5";
+        QTest::newRow("double lower case: as stored") << "double"
+                                                      << "12345"
+                                                      << "12345.0";
+        QTest::newRow("Float mixed case: as stored") << "Float"
+                                                     << "2"
+                                                     << "2.0";
+        QTest::newRow("TEXT leading zero") << "TEXT"
+                                           << "'007'"
+                                           << "007";
+        QTest::newRow("TEXT holding real") << "TEXT"
+                                           << "12345.0"
+                                           << "12345.0";
+        QTest::newRow("VARCHAR Hangul") << "VARCHAR(20)"
+                                        << "'홍길동'"
+                                        << "홍길동";
+        QTest::newRow("TEXT blanks") << "TEXT"
+                                     << "'  a  '"
+                                     << "  a  ";
+        QTest::newRow("INTEGER NULL") << "INTEGER"
+                                      << "NULL"
+                                      << "";
+        QTest::newRow("REAL NULL") << "REAL"
+                                   << "NULL"
+                                   << "";
+        QTest::newRow("TEXT NULL") << "TEXT"
+                                   << "NULL"
+                                   << "";
+        QTest::newRow("untyped integer") << ""
+                                         << "3"
+                                         << "3";
+        QTest::newRow("untyped real") << ""
+                                      << "3.0"
+                                      << "3";
+        QTest::newRow("untyped text") << ""
+                                      << "'x y'"
+                                      << "x y";
         // a leading U+FEFF is part of the text, not a byte-order mark
         // (written with QChar: a literal read as UTF-8 would lose it on the way into the test)
         const QString bom(QChar(0xFEFF));
-        QTest::newRow("TEXT leading U+FEFF") << "TEXT" << "char(65279) || 'x'" << bom + "x";
-        QTest::newRow("TEXT only U+FEFF") << "TEXT" << "char(65279, 65279)" << bom + bom;
+        QTest::newRow("TEXT leading U+FEFF") << "TEXT"
+                                             << "char(65279) || 'x'" << bom + "x";
+        QTest::newRow("TEXT only U+FEFF") << "TEXT"
+                                          << "char(65279, 65279)" << bom + bom;
     }
     void valueAsText()
     {
@@ -510,7 +564,8 @@ private slots:
         QCOMPARE(db.Query(QStringLiteral("select width(NULL, 'x')")).Text(0, 0), QStringLiteral("0"));
         QCOMPARE(seen.back(), std::string("NULL"));
         const QString sql = QStringLiteral("select width(v, 'boom') from t");
-        QCOMPARE(MessageOf([&] { db.Query(sql); }), QStringLiteral("Could not retrieve data") + Details(1, sql, "boom"));
+        QCOMPARE(MessageOf([&] { db.Query(sql); }),
+                 QStringLiteral("Could not retrieve data") + Details(1, sql, "boom"));
     }
 
     void appendRows()

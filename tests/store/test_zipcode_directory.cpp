@@ -137,7 +137,8 @@ private slots:
                  expected(QStringLiteral("dong like \"%역삼%\"")));
         QVERIFY(QFile::exists(file_));  // the open left an empty database behind
         QCOMPARE(QFileInfo(file_).size(), 0);
-        QCOMPARE(MessageOf([] { ZipcodeDirectory::FindByDong(QString()); }), expected(QStringLiteral("dong like \"%%\"")));
+        QCOMPARE(MessageOf([] { ZipcodeDirectory::FindByDong(QString()); }),
+                 expected(QStringLiteral("dong like \"%%\"")));
         QCOMPARE(MessageOf([] { ZipcodeDirectory::FindByZipcode(QStringLiteral("135-080")); }),
                  expected(QStringLiteral("zipcode='135-080'")));
     }

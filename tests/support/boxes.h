@@ -14,9 +14,9 @@ namespace testsupport {
 struct Box {
     enum Kind { Error, Plain, Information, Question } kind;
     QString caption;
-    QString text;              // as shown
-    QPointer<QWidget> owner;   // the window the box belongs to
-    bool blocksOthers = false; // application modal
+    QString text;               // as shown
+    QPointer<QWidget> owner;    // the window the box belongs to
+    bool blocksOthers = false;  // application modal
 };
 
 // Sees each box while it is open and, for a question, returns the answer (true for Yes).
@@ -32,7 +32,7 @@ public:
         if (!box || event->type() != QEvent::Show)
             return false;
         const bool question = box->button(QMessageBox::Yes) != nullptr;
-        Box seen{question ? Box::Question
+        Box seen{question                                  ? Box::Question
                  : box->icon() == QMessageBox::Critical    ? Box::Error
                  : box->icon() == QMessageBox::Information ? Box::Information
                                                            : Box::Plain,
@@ -49,9 +49,8 @@ public:
             const bool yes = r(seen);
             if (!open || !open->isVisible())
                 return;
-            QAbstractButton* press = seen.kind == Box::Question
-                                         ? open->button(yes ? QMessageBox::Yes : QMessageBox::No)
-                                         : open->button(QMessageBox::Ok);
+            QAbstractButton* press = seen.kind == Box::Question ? open->button(yes ? QMessageBox::Yes : QMessageBox::No)
+                                                                : open->button(QMessageBox::Ok);
             if (press)
                 press->click();
         });

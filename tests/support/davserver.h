@@ -25,7 +25,7 @@ class DavServer {
 public:
     enum class Kind { Radicale, Xandikos };
 
-    explicit DavServer(Kind kind = Kind::Radicale, bool https = false) : kind_(kind), https_(https) {}
+    explicit DavServer(Kind kind = Kind::Radicale, bool https = false) : kind_(kind), https_(https) { }
     ~DavServer() { Kill(); }
 
     QString user = QStringLiteral("alice");
@@ -49,11 +49,11 @@ public:
                 return false;
             QString cfg = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n").arg(port_);
             if (https_) {
-                if (!Tool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                      "-subj", "/CN=127.0.0.1", "-keyout", Path("key.pem"),
-                                      "-out", Path("cert.pem")}))
+                if (!Tool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                      "/CN=127.0.0.1", "-keyout", Path("key.pem"), "-out", Path("cert.pem")}))
                     return false;
-                cfg += QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(Path("cert.pem"), Path("key.pem"));
+                cfg +=
+                    QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(Path("cert.pem"), Path("key.pem"));
             }
             cfg += QStringLiteral("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\nhtpasswd_encryption = bcrypt\n"
                                   "[storage]\nfilesystem_folder = %2\n[logging]\nlevel = warning\n")
@@ -119,10 +119,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(2000)) : QString();
     }
     QString Folder() const { return dir_.path(); }
-    QString BaseUrl() const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2/").arg(https_ ? "https" : "http").arg(port_);
-    }
+    QString BaseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(https_ ? "https" : "http").arg(port_); }
     QString BookPath() const
     {
         return kind_ == Kind::Radicale ? QStringLiteral("/%1/book/").arg(user)
@@ -135,7 +132,8 @@ public:
     {
         QStringList a{"-X", "PUT", "-H", "Content-Type: text/vcard; charset=utf-8", "--data-binary", "@-"};
         if (!ifMatch.isEmpty())
-            a << "-H" << "If-Match: " + ifMatch;
+            a << "-H"
+              << "If-Match: " + ifMatch;
         return Curl(a << BookUrl() + name, card).first;
     }
     int Delete(const QString& name) { return Curl({"-X", "DELETE", BookUrl() + name}).first; }
@@ -154,9 +152,8 @@ public:
     // The names of the cards in the book, sorted.
     QStringList Names()
     {
-        const auto r = Curl({"-X", "PROPFIND", "-H", "Depth: 1", "-H", "Content-Type: application/xml",
-                             "--data-binary", "<propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>",
-                             BookUrl()});
+        const auto r = Curl({"-X", "PROPFIND", "-H", "Depth: 1", "-H", "Content-Type: application/xml", "--data-binary",
+                             "<propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>", BookUrl()});
         QStringList names;
         const QRegularExpression re(QStringLiteral("<(?:\\w+:)?href>([^<]*)</(?:\\w+:)?href>"));
         for (auto it = re.globalMatch(QString::fromUtf8(r.second)); it.hasNext();) {
@@ -183,7 +180,8 @@ public:
         QStringList all{"-s", "-k", "--max-time", "60", "-u", user + ":" + password};
         all << args;
         if (!args.contains(QStringLiteral("-w")))
-            all << "-w" << "\n%{http_code}";
+            all << "-w"
+                << "\n%{http_code}";
         curl.start(QStringLiteral("curl"), all);
         curl.write(input);
         curl.closeWriteChannel();

@@ -22,15 +22,14 @@
 namespace faultsupport {
 
 struct Outcome {
-    bool killed = false;   // stopped by the kill, not by its own end
-    int exitCode = -1;     // when it ended by itself
-    QString errors;        // its error output
+    bool killed = false;  // stopped by the kill, not by its own end
+    int exitCode = -1;    // when it ended by itself
+    QString errors;       // its error output
 };
 
 // The longest time in milliseconds of a whole run of program with args, over runs runs;
 // prepare() is called before each.
-inline qint64 TimeOfRun(const QString& program, const QStringList& args, int runs,
-                        const std::function<void()>& prepare)
+inline qint64 TimeOfRun(const QString& program, const QStringList& args, int runs, const std::function<void()>& prepare)
 {
     std::vector<qint64> times;
     for (int i = 0; i < runs; ++i) {
@@ -138,8 +137,8 @@ inline Reading Read(const QString& path, const char* sql)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     error = run(sql, [&](sqlite3_stmt* st) {
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            hash.addData(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                        sqlite3_column_bytes(st, c)));
+            hash.addData(
+                QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
             hash.addData(QByteArrayView("\x1f", 1));
         }
         hash.addData(QByteArrayView("\x1e", 1));
@@ -154,8 +153,8 @@ inline Reading Read(const QString& path, const char* sql)
 inline QStringList Strangers(const QString& folder, const QStringList& expected)
 {
     QStringList strangers;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         bool known = expected.contains(name);
         for (const QString& e : expected)
             known = known || QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(e) +
@@ -207,7 +206,8 @@ inline QByteArray CheckKills(const QString& program, const QStringList& args, in
         killed += o.killed;
         const Reading alone = Read(CopyAlone(r.target, scratch.path()), r.sql);
         QVERIFY2(alone.integrity == "ok", qPrintable(QString("trial %1: %2").arg(trial).arg(alone.integrity)));
-        QVERIFY2(alone.content == oldContent || alone.content == newContent, qPrintable(QString("trial %1").arg(trial)));
+        QVERIFY2(alone.content == oldContent || alone.content == newContent,
+                 qPrintable(QString("trial %1").arg(trial)));
         (alone.content == oldContent ? asOld : asNew)++;
         QVERIFY(ReadAll(r.untouched) == untouchedBytes);
         const QStringList strangers = Strangers(folder, r.names);

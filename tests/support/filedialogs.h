@@ -12,12 +12,12 @@
 namespace testsupport {
 
 struct FileDialogSeen {
-    bool save = false;   // a dialog that asks for a file to write
+    bool save = false;  // a dialog that asks for a file to write
     QString caption;
     QPointer<QWidget> owner;
-    QString suggested;   // the file selected as it opens
-    QString folder;      // the folder it opens in
-    QStringList filters; // the filters it offers
+    QString suggested;             // the file selected as it opens
+    QString folder;                // the folder it opens in
+    QStringList filters;           // the filters it offers
     QPointer<QFileDialog> dialog;  // to act on it as the user does (pick a filter)
 };
 
@@ -44,9 +44,13 @@ public:
         auto* dialog = qobject_cast<QFileDialog*>(watched);
         if (!dialog || event->type() != QEvent::Show)
             return false;
-        const FileDialogSeen seen{dialog->acceptMode() == QFileDialog::AcceptSave, dialog->windowTitle(),
-                                  dialog->parentWidget(), dialog->selectedFiles().value(0),
-                                  dialog->directory().absolutePath(), dialog->nameFilters(), dialog};
+        const FileDialogSeen seen{dialog->acceptMode() == QFileDialog::AcceptSave,
+                                  dialog->windowTitle(),
+                                  dialog->parentWidget(),
+                                  dialog->selectedFiles().value(0),
+                                  dialog->directory().absolutePath(),
+                                  dialog->nameFilters(),
+                                  dialog};
         QPointer<QFileDialog> open = dialog;
         QTimer::singleShot(0, dialog, [this, open, seen] {
             if (!open || !answer)

@@ -16,7 +16,7 @@ namespace testsupport {
 constexpr double kMmPerPt = 25.4 / 72;
 
 struct PdfWord {
-    int page;  // from 0, counted from the first page read
+    int page;                       // from 0, counted from the first page read
     double xMin, yMin, xMax, yMax;  // millimetres
     QString text;                   // spaces restored
 };

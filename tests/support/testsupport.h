@@ -65,7 +65,8 @@ inline void MakeTable(const QString& path, const QString& schema, const char* in
 // Creates an address book at path with the rows given.
 inline void MakeBook(const QString& path, const std::vector<QStringList>& rows = {})
 {
-    MakeTable(path, QString::fromLatin1(kBookSchema) + QLatin1Char(';') + QString::fromLatin1(Schema::kAddressListUnitIndex),
+    MakeTable(path,
+              QString::fromLatin1(kBookSchema) + QLatin1Char(';') + QString::fromLatin1(Schema::kAddressListUnitIndex),
               "INSERT INTO ADDRESS_LIST(unit,name,tel,cell,zip,address1,address2) VALUES (?,?,?,?,?,?,?)", 7, rows);
 }
 
@@ -73,7 +74,8 @@ inline void MakeBook(const QString& path, const std::vector<QStringList>& rows =
 // gugun, dong, ri, bldg, bunji.
 inline void MakeDirectory(const QString& path, const std::vector<QStringList>& rows)
 {
-    MakeTable(path, QString::fromLatin1(Schema::kZipcode) + QLatin1Char(';') + QString::fromLatin1(Schema::kZipcodeIndex),
+    MakeTable(path,
+              QString::fromLatin1(Schema::kZipcode) + QLatin1Char(';') + QString::fromLatin1(Schema::kZipcodeIndex),
               "INSERT INTO zipcode VALUES (?,?,?,?,?,?,?)", 7, rows);
 }
 
@@ -117,8 +119,7 @@ private:
 };
 
 // The message of the error of type Error that action raises, or "<no error>".
-template <class Error = EError>
-QString MessageOf(const std::function<void()>& action)
+template <class Error = EError> QString MessageOf(const std::function<void()>& action)
 {
     try {
         action();

@@ -13,8 +13,7 @@ constexpr int kWaitMs = 30000;
 
 // Checks the condition every pollMs, the application handling its events in between, until it
 // holds or timeoutMs have passed; whether it held.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = kWaitMs, int pollMs = 100)
+template <class Condition> bool WaitFor(Condition condition, int timeoutMs = kWaitMs, int pollMs = 100)
 {
     QElapsedTimer clock;
     clock.start();

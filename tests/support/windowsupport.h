@@ -20,8 +20,7 @@ namespace testsupport {
 
 // Opens the entry dialog with `open`, runs `inside` once it is shown modally and closes it with
 // "종료" if it is still open. Returns whether the dialog was shown.
-inline bool WhileEntryDialogShown(const std::function<void()>& open,
-                                  const std::function<void()>& inside = {})
+inline bool WhileEntryDialogShown(const std::function<void()>& open, const std::function<void()>& inside = {})
 {
     bool shown = false;
     QTimer timer;

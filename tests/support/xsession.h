@@ -24,10 +24,10 @@ namespace testsupport {
 class PrivateDesktop {
 public:
     enum class Input {
-        NoBus,      // no session bus at all
-        BusOnly,    // a session bus with no input method framework on it (Qt set up for fcitx)
-        Fcitx5,     // fcitx5 with its Hangul engine, Latin keyboard first
-        IBus,       // ibus-daemon with ibus-hangul, no engine chosen yet
+        NoBus,    // no session bus at all
+        BusOnly,  // a session bus with no input method framework on it (Qt set up for fcitx)
+        Fcitx5,   // fcitx5 with its Hangul engine, Latin keyboard first
+        IBus,     // ibus-daemon with ibus-hangul, no engine chosen yet
     };
 
     // Starts everything; on failure Why() says what could not start. The environment of this
@@ -39,9 +39,9 @@ public:
             return Fail(QStringLiteral("no temporary folder"));
         // -noreset: the server would start afresh when its last client leaves, and a window
         // manager connecting in that moment finds no display.
-        const QByteArray display = Spawn({"Xvfb", "-displayfd", "%FD", "-screen", "0", "1280x1024x24",
-                                          "-nolisten", "tcp", "-noreset"},
-                                         QStringLiteral("xvfb.log"), kStartMs);
+        const QByteArray display =
+            Spawn({"Xvfb", "-displayfd", "%FD", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                  QStringLiteral("xvfb.log"), kStartMs);
         if (display.isEmpty())
             return Fail(QStringLiteral("no X server could be started (Xvfb)"), true);
         setenv("DISPLAY", (":" + display).constData(), 1);
@@ -50,8 +50,7 @@ public:
         if (Spawn({"openbox", "--sm-disable"}, QStringLiteral("openbox.log"), 0).isNull())
             return Fail(QStringLiteral("openbox could not be started"));
         if (!WindowManagerReady(pids_.back()))
-            return Fail(QStringLiteral("openbox does not manage the screen:\n") +
-                        Log(QStringLiteral("openbox.log")));
+            return Fail(QStringLiteral("openbox does not manage the screen:\n") + Log(QStringLiteral("openbox.log")));
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         const QByteArray config = QFile::encodeName(dir_.filePath(QStringLiteral("config")));
         setenv("XDG_CONFIG_HOME", config.constData(), 1);
@@ -70,8 +69,7 @@ public:
             return true;
         }
         const QByteArray bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=%FD",
-                                      "--address=unix:path=" +
-                                          QFile::encodeName(dir_.filePath(QStringLiteral("bus")))},
+                                      "--address=unix:path=" + QFile::encodeName(dir_.filePath(QStringLiteral("bus")))},
                                      QStringLiteral("dbus.log"), kStartMs);
         if (bus.isEmpty())
             return Fail(QStringLiteral("no D-Bus session could be started (dbus-daemon)"), true);
@@ -84,8 +82,7 @@ public:
         }
         if (input == Input::IBus) {
             setenv("QT_IM_MODULE", "ibus", 1);
-            if (Spawn({"ibus-daemon", "--panel=disable", "--xim=false"}, QStringLiteral("ibus.log"), 0)
-                    .isNull())
+            if (Spawn({"ibus-daemon", "--panel=disable", "--xim=false"}, QStringLiteral("ibus.log"), 0).isNull())
                 return Fail(QStringLiteral("ibus-daemon could not be started"));
             return true;
         }
@@ -208,8 +205,7 @@ private:
         ::close(execFds[1]);
         int error = 0;
         ssize_t n;
-        while ((n = ::read(execFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
+        while ((n = ::read(execFds[0], &error, sizeof error)) < 0 && errno == EINTR) { }
         ::close(execFds[0]);
         if (n > 0) {
             // Not installed or not executable.
@@ -317,16 +313,16 @@ public:
     // until the change comes through, and from then on it hears everything.
     bool Watch(const QString& window)
     {
-        xev_.start(QStringLiteral("xev"), {QStringLiteral("-id"), window, QStringLiteral("-event"),
-                                           QStringLiteral("structure"), QStringLiteral("-event"),
-                                           QStringLiteral("property")});
+        xev_.start(QStringLiteral("xev"),
+                   {QStringLiteral("-id"), window, QStringLiteral("-event"), QStringLiteral("structure"),
+                    QStringLiteral("-event"), QStringLiteral("property")});
         if (!xev_.waitForStarted(kWaitMs))
             return false;
         return WaitFor([&] {
             QProcess::execute(QStringLiteral("xprop"),
-                              {QStringLiteral("-id"), window, QStringLiteral("-f"),
-                               QStringLiteral("_TEST_LISTENING"), QStringLiteral("8s"),
-                               QStringLiteral("-set"), QStringLiteral("_TEST_LISTENING"), QStringLiteral("1")});
+                              {QStringLiteral("-id"), window, QStringLiteral("-f"), QStringLiteral("_TEST_LISTENING"),
+                               QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("_TEST_LISTENING"),
+                               QStringLiteral("1")});
             return Seen().contains(QLatin1String("_TEST_LISTENING"));
         });
     }
@@ -385,8 +381,7 @@ inline std::vector<char*> WithoutFlag(int argc, char** argv, const char* flag, b
 // Runs the test class (constructed from the desktop and whether it came up) on a private
 // desktop with the given input; off any screen when the desktop cannot start, where the test
 // skips.
-template <class Test>
-int RunOnDesktop(PrivateDesktop& desktop, PrivateDesktop::Input input, std::vector<char*> args)
+template <class Test> int RunOnDesktop(PrivateDesktop& desktop, PrivateDesktop::Input input, std::vector<char*> args)
 {
     const bool up = desktop.Start(input);
     if (!up)

@@ -62,9 +62,9 @@ inline QString MakeCp949Zip(const QString& zipPath, const ZipFiles& files)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    const Run run = RunProcess(QStringLiteral("sh"),
-                               {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
-                               tree.path());
+    const Run run =
+        RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
+                   tree.path());
     // QDir cannot name CP949 files in a UTF-8 locale, so the tree goes by its bytes.
     RunProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), tree.path()});
     return run.code == 0 ? QString() : run.out + run.err;
@@ -89,9 +89,9 @@ inline QString MakeUnflaggedUtf8Zip(const QString& zipPath, const ZipFiles& file
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    const Run run = RunProcess(QStringLiteral("sh"),
-                               {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
-                               tree.path());
+    const Run run =
+        RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
+                   tree.path());
     return run.code == 0 ? QString() : run.out + run.err;
 }
 

@@ -86,8 +86,8 @@ private slots:
         const std::vector<AddressBookInfo> books = dav.Discover(server.BaseUrl() + typed);
         QCOMPARE(books.size(), size_t(1));
         QCOMPARE(books[0].url.path(), server.BookPath());
-        QCOMPARE(books[0].name, kind == int(DavServer::Kind::Radicale) ? QStringLiteral("연락처")
-                                                                        : QStringLiteral("addressbook"));
+        QCOMPARE(books[0].name,
+                 kind == int(DavServer::Kind::Radicale) ? QStringLiteral("연락처") : QStringLiteral("addressbook"));
     }
 
     void failuresAreNamed()
@@ -143,7 +143,9 @@ private slots:
         const QUrl book(server.BookUrl());
 
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(server.Put(QStringLiteral("c%1.vcf").arg(i), Card(QStringLiteral("u%1").arg(i), QStringLiteral("이름%1").arg(i))), 201);
+            QCOMPARE(server.Put(QStringLiteral("c%1.vcf").arg(i),
+                                Card(QStringLiteral("u%1").arg(i), QStringLiteral("이름%1").arg(i))),
+                     201);
         const BookListing all = dav.List(book, {});
         QVERIFY(all.full);
         QCOMPARE(all.cards.size(), size_t(5));
@@ -165,7 +167,8 @@ private slots:
         // The phone changes one card and deletes another: the token tells just that.
         QString etag1;
         server.Get(QStringLiteral("c1.vcf"), &etag1);
-        QCOMPARE(server.Put(QStringLiteral("c1.vcf"), Card("u1", "바뀐 이름")) / 100, 2);  // Radicale answers 201 to a replacement
+        QCOMPARE(server.Put(QStringLiteral("c1.vcf"), Card("u1", "바뀐 이름")) / 100,
+                 2);  // Radicale answers 201 to a replacement
         QVERIFY(server.Delete(QStringLiteral("c2.vcf")) / 100 == 2);
         const BookListing changes = dav.List(book, all.token);
         QVERIFY(!changes.full);

@@ -85,10 +85,7 @@ class TestSync : public QObject {
         QVERIFY2(server_->Start(), qPrintable(server_->Why()));
         SyncState::SetUp({server_->BaseUrl(), server_->user, server_->BookUrl(), "연락처", {}});
     }
-    DavAccount Account() const
-    {
-        return {server_->user, server_->password, SyncState::TrustedCertificates(), 30000};
-    }
+    DavAccount Account() const { return {server_->user, server_->password, SyncState::TrustedCertificates(), 30000}; }
     SyncReport Sync()
     {
         SyncEngine engine(Account());
@@ -115,7 +112,8 @@ class TestSync : public QObject {
     {
         const QMap<QString, QByteArray> cards = server_->Cards();
         for (auto it = cards.begin(); it != cards.end(); ++it)
-            if (it.value().contains(("FN:" + name + "\r\n").toUtf8()) || it.value().contains(("FN:" + name + "\n").toUtf8())) {
+            if (it.value().contains(("FN:" + name + "\r\n").toUtf8()) ||
+                it.value().contains(("FN:" + name + "\n").toUtf8())) {
                 if (file)
                     *file = it.key();
                 return it.value();
@@ -124,9 +122,10 @@ class TestSync : public QObject {
     }
     void Edit(const QString& name, const QStringList& values)
     {
-        testsupport::Exec(Book(), QStringLiteral("update ADDRESS_LIST set unit='%1', name='%2', tel='%3', cell='%4', zip='%5',"
-                                                 " address1='%6', address2='%7' where name='%8'")
-                                      .arg(values[0], values[1], values[2], values[3], values[4], values[5], values[6], name));
+        testsupport::Exec(Book(),
+                          QStringLiteral("update ADDRESS_LIST set unit='%1', name='%2', tel='%3', cell='%4', zip='%5',"
+                                         " address1='%6', address2='%7' where name='%8'")
+                              .arg(values[0], values[1], values[2], values[3], values[4], values[5], values[6], name));
     }
 
 private slots:
@@ -141,16 +140,21 @@ private slots:
     void firstSyncMatchesAndGoesBothWays()
     {
         QFETCH(int, kind);
-        Fresh(DavServer::Kind(kind), {{"거래처", "김철수", "02-123-4567", "010-1234-5678", "", "", ""},
-                                      {"가족", "이영희", "", "010-2222-3333", "04524", "서울특별시 중구 세종대로 110", "3층"},
-                                      {"", "박민수", "", "", "", "부산광역시 해운대구 센텀로 1", ""}});
+        Fresh(DavServer::Kind(kind),
+              {{"거래처", "김철수", "02-123-4567", "010-1234-5678", "", "", ""},
+               {"가족", "이영희", "", "010-2222-3333", "04524", "서울특별시 중구 세종대로 110", "3층"},
+               {"", "박민수", "", "", "", "부산광역시 해운대구 센텀로 1", ""}});
         QCOMPARE(server_->Put("kim.vcf", PhoneCard("kim", "김철수", "+82 10-1234-5678", kKept)), 201);
         QCOMPARE(server_->Put("choi.vcf", PhoneCard("choi", "최수진", "010-9999-0000")), 201);
         QCOMPARE(server_->Put("park.vcf", PhoneCard("park", "박민수", "010-5555-6666",
-                                                    "ADR;TYPE=HOME:;;센텀로 1;해운대구;부산광역시;;\r\n")), 201);
+                                                    "ADR;TYPE=HOME:;;센텀로 1;해운대구;부산광역시;;\r\n")),
+                 201);
         // A contact group as Apple writes it: no person, left alone.
-        QCOMPARE(server_->Put("group.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:group\r\nFN:가족 모임\r\nN:가족 모임;;;;\r\n"
-                                           "X-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:kim\r\nEND:VCARD\r\n"), 201);
+        QCOMPARE(
+            server_->Put("group.vcf",
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:group\r\nFN:가족 모임\r\nN:가족 모임;;;;\r\n"
+                         "X-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:kim\r\nEND:VCARD\r\n"),
+            201);
 
         const QByteArray kimBefore = server_->Get("kim.vcf");
         if (kind != int(DavServer::Kind::Radicale))  // Radicale rewrites cards it is given
@@ -170,14 +174,16 @@ private slots:
         QCOMPARE(report.newOut, 1);
         QCOMPARE(Rows().size(), 4);
         QVERIFY(Rows().contains("|최수진||010-9999-0000|||"));
-        QVERIFY2(Rows().contains("|박민수||010-5555-6666||부산광역시 해운대구 센텀로 1|"), qPrintable(Rows().join('\n')));
+        QVERIFY2(Rows().contains("|박민수||010-5555-6666||부산광역시 해운대구 센텀로 1|"),
+                 qPrintable(Rows().join('\n')));
         QCOMPARE(server_->Names().size(), 5);
         const QByteArray kim = CardOf("김철수");
         QVERIFY2(Keeps(kimBefore, kim), kim.constData());
         QVERIFY2(kim.contains("PHOTO") && kim.contains("EMAIL") && kim.contains("BDAY:1980-03-01"), kim.constData());
         QVERIFY2(kim.contains("02-123-4567") && kim.contains("CATEGORIES:거래처"), kim.constData());
         const QByteArray lee = CardOf("이영희");
-        QVERIFY2(lee.contains("010-2222-3333") && lee.contains("04524") && lee.contains("세종대로 110"), lee.constData());
+        QVERIFY2(lee.contains("010-2222-3333") && lee.contains("04524") && lee.contains("세종대로 110"),
+                 lee.constData());
 
         // Nothing changed anywhere: nothing fetched, nothing written.
         SyncEngine again(Account());
@@ -223,15 +229,18 @@ private slots:
 
         // The book edits the phone's card: everything the book does not show survives.
         const QByteArray before = CardOf("정한글");
-        Edit("정한글", {"동호회", "정한글", "031-000-1111", "010-7777-9999", "13529", "경기도 성남시 분당구 판교역로 235", "에이치스퀘어"});
+        Edit("정한글", {"동호회", "정한글", "031-000-1111", "010-7777-9999", "13529",
+                        "경기도 성남시 분당구 판교역로 235", "에이치스퀘어"});
         Sync();
         const QByteArray card = CardOf("정한글");
         QVERIFY2(Keeps(before, card), card.constData());
         const QByteArray lines = Unfolded(card).join('\n');
-        QVERIFY2(lines.contains("031-000-1111") && lines.contains("판교역로 235") && lines.contains("동호회"), card.constData());
+        QVERIFY2(lines.contains("031-000-1111") && lines.contains("판교역로 235") && lines.contains("동호회"),
+                 card.constData());
         // And back from the server unchanged.
         Sync();
-        QVERIFY(Rows().contains("동호회|정한글|031-000-1111|010-7777-9999|13529|경기도 성남시 분당구 판교역로 235|에이치스퀘어"));
+        QVERIFY(Rows().contains(
+            "동호회|정한글|031-000-1111|010-7777-9999|13529|경기도 성남시 분당구 판교역로 235|에이치스퀘어"));
     }
 
     void aChangeMeanwhileIsMergedFieldByField_data() { kinds_data(); }
@@ -304,10 +313,11 @@ private slots:
     {
         Fresh(DavServer::Kind::Radicale, {});
         for (int i = 0; i < 30; ++i)
-            testsupport::Exec(Book(), QStringLiteral("insert into ADDRESS_LIST(unit,name,tel,cell,zip,address1,address2)"
-                                                     " values ('','사람%1','','010-0000-%2','','','')")
-                                          .arg(i)
-                                          .arg(i, 4, 10, QLatin1Char('0')));
+            testsupport::Exec(Book(),
+                              QStringLiteral("insert into ADDRESS_LIST(unit,name,tel,cell,zip,address1,address2)"
+                                             " values ('','사람%1','','010-0000-%2','','','')")
+                                  .arg(i)
+                                  .arg(i, 4, 10, QLatin1Char('0')));
         {
             DavAccount wrong = Account();
             wrong.password = "틀림";

@@ -21,7 +21,8 @@ class TestSyncCommand : public QObject {
         testsupport::WriteFile(Path("pw"), ((password.isEmpty() ? server_.password : password) + "\n").toUtf8());
         return RunProcess(QStringLiteral(BINARY_DIR "/contacts"),
                           QStringList{"sync", Path("address.db"), server_.BaseUrl(), "--user", server_.user,
-                                      "--password-file", Path("pw")} + more);
+                                      "--password-file", Path("pw")} +
+                              more);
     }
 
 private slots:
@@ -38,7 +39,8 @@ private slots:
     {
         const testsupport::Run dry = Sync({});
         QCOMPARE(dry.code, 3);
-        QVERIFY2(dry.out.contains("첫 동기화: 연결 0, 서버에서 들어올 항목 1, 서버로 나갈 항목 1"), qPrintable(dry.out));
+        QVERIFY2(dry.out.contains("첫 동기화: 연결 0, 서버에서 들어올 항목 1, 서버로 나갈 항목 1"),
+                 qPrintable(dry.out));
         QCOMPARE(server_.Names().size(), 1);
         QCOMPARE(testsupport::Dump(Path("address.db")).size(), 1);
 
@@ -54,7 +56,9 @@ private slots:
     void laterSyncTakesThePhonesChange()
     {
         QCOMPARE(server_.Put("lee.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:lee\r\nFN:이영희\r\nN:이영희;;;;\r\n"
-                                        "TEL;TYPE=CELL:010-2222-4444\r\nEND:VCARD\r\n") / 100, 2);
+                                        "TEL;TYPE=CELL:010-2222-4444\r\nEND:VCARD\r\n") /
+                     100,
+                 2);
         const testsupport::Run run = Sync({});
         QCOMPARE(run.code, 0);
         QVERIFY2(run.out.contains("받음: 새 항목 0, 바뀐 항목 1, 지운 항목 0"), qPrintable(run.out + run.err));

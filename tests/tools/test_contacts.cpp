@@ -26,8 +26,7 @@ QStringList Names(const QString& book)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(book.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "select name, unit from ADDRESS_LIST order by num", -1, &st, nullptr) ==
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "select name, unit from ADDRESS_LIST order by num", -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "/" +
                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
@@ -37,7 +36,7 @@ QStringList Names(const QString& book)
     return names;
 }
 
-const QByteArray kCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98\r\n"  // 김철수
+const QByteArray kCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98\r\n"    // 김철수
                           "TEL;TYPE=CELL:010-1\r\nCATEGORIES:\xEA\xB0\x80\xEC\xA1\xB1\r\nEND:VCARD\r\n"  // 가족
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:nobody\r\nEND:VCARD\r\n";
 
@@ -61,15 +60,14 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         testsupport::WriteFile(Path("cards.vcf"), kCards);
-        testsupport::WriteFile(
-            Path("sheet.csv"), testsupport::EncodeCp949(QStringLiteral("이름,휴대폰\r\n김철수,010-1\r\n이영희,010-2\r\n")));
+        testsupport::WriteFile(Path("sheet.csv"), testsupport::EncodeCp949(QStringLiteral(
+                                                      "이름,휴대폰\r\n김철수,010-1\r\n이영희,010-2\r\n")));
     }
 
     void importReport()
     {
         const QString book = NewBook("import.db", {{"가족", "김철수", "", "010-1", "", "", ""}});
-        const auto r = RunContacts({"import", Path("cards.vcf"), Path("sheet.csv"),
-                                                 Path("missing.vcf"), book});
+        const auto r = RunContacts({"import", Path("cards.vcf"), Path("sheet.csv"), Path("missing.vcf"), book});
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.trimmed().split('\n');
         QCOMPARE(lines, (QStringList{
@@ -124,8 +122,8 @@ private slots:
         QCOMPARE(r.out, "exported 1 entries to " + Path("out.csv") + "\n");
         QCOMPARE(testsupport::ReadFile(Path("out.csv")),
                  "\xEF\xBB\xBF" + QStringLiteral("분류,이름,전화번호,휴대폰,우편번호,주소,상세주소\r\n"
-                                                  "친구,김철수,02-1,010-1,01234,서울,1층\r\n")
-                                        .toUtf8());
+                                                 "친구,김철수,02-1,010-1,01234,서울,1층\r\n")
+                                      .toUtf8());
         r = RunContacts({"export", "vcf", book, Path("out.vcf")});
         QCOMPARE(r.code, 0);
         QVERIFY(testsupport::ReadFile(Path("out.vcf")).contains("ADR;TYPE=HOME:;1\xEC\xB8\xB5;"));

@@ -69,8 +69,8 @@ private slots:
             const QString tel = QString("02-%1-1234").arg(100 + i);
             rows.push_back({unit, QString("이름%1").arg(i), tel, "010-1234-5678", QString("0%1").arg(6200 + i),
                             QString("서울특별시 강남구 테헤란로 %1").arg(i), QString("%1층").arg(i)});
-            list_.entries.push_back(
-                {QString("이름%1").arg(i), QString("0%1").arg(6200 + i), QString("서울특별시 강남구 테헤란로 %1 %1층").arg(i)});
+            list_.entries.push_back({QString("이름%1").arg(i), QString("0%1").arg(6200 + i),
+                                     QString("서울특별시 강남구 테헤란로 %1 %1층").arg(i)});
         }
         MakeBook(book_, rows);
     }
@@ -103,12 +103,13 @@ private slots:
         QTest::newRow("category") << QStringList{"--category", "가족"}
                                   << QStringList{"이름3", "이름6", "이름9", "이름12", "이름15", "이름18", "이름21"};
         QTest::newRow("name") << QStringList{"--keyword", "이름1"}
-                              << QStringList{"이름1", "이름10", "이름11", "이름12", "이름13", "이름14", "이름15",
-                                             "이름16", "이름17", "이름18", "이름19"};
+                              << QStringList{"이름1",  "이름10", "이름11", "이름12", "이름13", "이름14",
+                                             "이름15", "이름16", "이름17", "이름18", "이름19"};
         QTest::newRow("telephone within a category")
             << QStringList{"--category", "가족", "--field", "tel", "--keyword", "02-11"}
             << QStringList{"이름12", "이름15", "이름18"};
-        QTest::newRow("address") << QStringList{"--field", "address1", "--keyword", "테헤란로 20"} << QStringList{"이름20"};
+        QTest::newRow("address") << QStringList{"--field", "address1", "--keyword", "테헤란로 20"}
+                                 << QStringList{"이름20"};
     }
 
     void searches()
@@ -134,14 +135,16 @@ private slots:
 
     void options()
     {
-        const auto r = RunLabels({"--start", "5", "--offset-x", "1.5", "--offset-y", "-0.8", book_, Path("options.pdf")});
+        const auto r =
+            RunLabels({"--start", "5", "--offset-x", "1.5", "--offset-y", "-0.8", book_, Path("options.pdf")});
         QCOMPARE(r.code, 0);
         const auto words = ReadPdfWords(Path("options.pdf"));
         // The first entry on the third band's left label, moved 1.5 mm right and 0.8 mm up.
         const PdfWord* first = FindWord(words, "이름1");
         QVERIFY(first);
         QVERIFY2(std::abs(first->xMax - (88.05 + 1.5)) < 0.2, qPrintable(QString::number(first->xMax)));
-        QVERIFY2(std::abs(first->yMin - (15.6 + 2 * 33.9 + 19.31 - 0.8)) < 0.3, qPrintable(QString::number(first->yMin)));
+        QVERIFY2(std::abs(first->yMin - (15.6 + 2 * 33.9 + 19.31 - 0.8)) < 0.3,
+                 qPrintable(QString::number(first->yMin)));
         for (const PdfWord& w : words)
             QVERIFY2(w.page > 0 || w.yMin > 15.6 + 2 * 33.9 - 1, qPrintable(w.text));
     }
@@ -170,19 +173,25 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << 2 << "usage: labels";
         QTest::newRow("one path") << QStringList{"BOOK"} << 2 << "주소록 파일과 PDF 파일을";
-        QTest::newRow("start 17") << QStringList{"--start", "17", "BOOK", "OUT"} << 2 << "--start는 1에서 16까지입니다: 17";
+        QTest::newRow("start 17") << QStringList{"--start", "17", "BOOK", "OUT"} << 2
+                                  << "--start는 1에서 16까지입니다: 17";
         QTest::newRow("offset 5.1") << QStringList{"--offset-x", "5.1", "BOOK", "OUT"} << 2 << "-5.0에서 +5.0 mm까지";
-        QTest::newRow("offset with a comma") << QStringList{"--offset-y", "1,5", "BOOK", "OUT"} << 2 << "-5.0에서 +5.0 mm까지";
-        QTest::newRow("envelope size") << QStringList{"--envelope", "A4", "BOOK", "OUT"} << 2 << "--envelope는 가로x세로 mm";
+        QTest::newRow("offset with a comma")
+            << QStringList{"--offset-y", "1,5", "BOOK", "OUT"} << 2 << "-5.0에서 +5.0 mm까지";
+        QTest::newRow("envelope size") << QStringList{"--envelope", "A4", "BOOK", "OUT"} << 2
+                                       << "--envelope는 가로x세로 mm";
         QTest::newRow("honorific") << QStringList{"--envelope", "220x105", "--honorific", "과장님", "BOOK", "OUT"} << 2
                                    << "--honorific는 귀하, 님, 귀중 중 하나입니다: 과장님";
-        QTest::newRow("honorific on labels") << QStringList{"--honorific", "님", "BOOK", "OUT"} << 2 << "--envelope와 함께";
+        QTest::newRow("honorific on labels")
+            << QStringList{"--honorific", "님", "BOOK", "OUT"} << 2 << "--envelope와 함께";
         QTest::newRow("field") << QStringList{"--field", "zip", "BOOK", "OUT"} << 2 << "--field는";
-        QTest::newRow("unknown option") << QStringList{"--copies", "2", "BOOK", "OUT"} << 2 << "모르는 옵션입니다: --copies";
+        QTest::newRow("unknown option") << QStringList{"--copies", "2", "BOOK", "OUT"} << 2
+                                        << "모르는 옵션입니다: --copies";
         QTest::newRow("missing book") << QStringList{"MISSING", "OUT"} << 1 << "주소록 파일이 없습니다";
         QTest::newRow("no such folder") << QStringList{"BOOK", "NOFOLDER"} << 1 << "PDF 파일을 만들지 못했습니다";
-        QTest::newRow("missing sender file") << QStringList{"--envelope", "220x105", "--sender-file", "MISSING", "BOOK", "OUT"}
-                                             << 1 << "보내는 사람 파일을 읽지 못했습니다";
+        QTest::newRow("missing sender file")
+            << QStringList{"--envelope", "220x105", "--sender-file", "MISSING", "BOOK", "OUT"} << 1
+            << "보내는 사람 파일을 읽지 못했습니다";
     }
 
     void refusals()

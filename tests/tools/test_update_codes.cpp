@@ -18,22 +18,21 @@ using Outcome = PostalCodeUpdate::Proposal::Outcome;
 
 namespace {
 
-const QString kRoad =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\n"
-    "03045|서울특별시||종로구||||자하문로||0|1|0|99|0|1\n"
-    "03046|서울특별시||종로구||||자하문로||0|2|0|98|0|2\n"
-    "04524|서울특별시||중구||||세종대로||1|2|0|14|0|2\n"
-    "04520|서울특별시||중구||||세종대로||0|1|0|99|0|3\n"
-    "04521|서울특별시||중구||||세종대로||0|50|0|120|0|3\n"
-    "25600|강원특별자치도||강릉시||강동면||심곡길||0|1|0|99|0|3\n"
-    "48058|부산광역시||해운대구||||해운대해변로||0|197|3|209|0|3\n";
-const QString kLot =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|시작부번지|끝주번지|끝부번지\n"
-    "06236|서울특별시||강남구||역삼동|||0||737|0|737|0\n"
-    "03000|서울특별시||종로구||평창동|||1||12|1|15|0\n"
-    "03001|서울특별시||종로구||평창동|||0||1|0|500|0\n"
-    "25627|강원특별자치도||강릉시||강동면||모전리|0||2|0|878|0\n";
+const QString kRoad = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                      "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\n"
+                      "03045|서울특별시||종로구||||자하문로||0|1|0|99|0|1\n"
+                      "03046|서울특별시||종로구||||자하문로||0|2|0|98|0|2\n"
+                      "04524|서울특별시||중구||||세종대로||1|2|0|14|0|2\n"
+                      "04520|서울특별시||중구||||세종대로||0|1|0|99|0|3\n"
+                      "04521|서울특별시||중구||||세종대로||0|50|0|120|0|3\n"
+                      "25600|강원특별자치도||강릉시||강동면||심곡길||0|1|0|99|0|3\n"
+                      "48058|부산광역시||해운대구||||해운대해변로||0|197|3|209|0|3\n";
+const QString kLot = "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|"
+                     "시작부번지|끝주번지|끝부번지\n"
+                     "06236|서울특별시||강남구||역삼동|||0||737|0|737|0\n"
+                     "03000|서울특별시||종로구||평창동|||1||12|1|15|0\n"
+                     "03001|서울특별시||종로구||평창동|||0||1|0|500|0\n"
+                     "25627|강원특별자치도||강릉시||강동면||모전리|0||2|0|878|0\n";
 // Korea Post's building file: each building's road and lot number with its new code and its old
 // one. 부암동 251 lies in the lot rows of 03047 (250∼252) and of 03048; old code 110-040 went to
 // 03047 and 03049, 110-041 only to 03048, 100-102 only to 04521.
@@ -61,8 +60,10 @@ const Case kCases[] = {
     {"road, even side, code without hyphen", "110030", "서울 종로구 자하문로 18", Outcome::Found, "03046"},
     {"road, underground, empty code", "", "서울특별시 중구 세종대로 지하 4", Outcome::Found, "04524"},
     {"road, underground written together", " ", "서울특별시 중구 세종대로 지하4", Outcome::Found, "04524"},
-    {"road, underground odd outside the even range", "100-100", "서울특별시 중구 세종대로 지하 3", Outcome::NotFound, "세종대로 지하 3"},
-    {"road, sub-number inside the range", "612-020", "부산광역시 해운대구 해운대해변로 197-5 3층", Outcome::Found, "48058"},
+    {"road, underground odd outside the even range", "100-100", "서울특별시 중구 세종대로 지하 3", Outcome::NotFound,
+     "세종대로 지하 3"},
+    {"road, sub-number inside the range", "612-020", "부산광역시 해운대구 해운대해변로 197-5 3층", Outcome::Found,
+     "48058"},
     {"road in two ranges", "100-101", "서울특별시 중구 세종대로 60", Outcome::Several, "04520,04521"},
     {"road outside every range", "123-456", "서울특별시 종로구 자하문로 101", Outcome::NotFound, "자하문로 101"},
     {"road in a township, old province name", "210-821", "강원도 강릉시 강동면 심곡길 5", Outcome::Found, "25600"},
@@ -126,9 +127,10 @@ private slots:
         WriteFile(dir_.filePath("lot.txt"), kLot.toUtf8());
         WriteFile(dir_.filePath("buildings.txt"), EncodeCp949(kBuildings));
         zipDb_ = dir_.filePath("zipcode.db");
-        const PostalImport::Report report = PostalImport::Import(
-            PostalImport::FilesOf({dir_.filePath("road.txt"), dir_.filePath("lot.txt"), dir_.filePath("buildings.txt")}),
-            zipDb_, {});
+        const PostalImport::Report report =
+            PostalImport::Import(PostalImport::FilesOf({dir_.filePath("road.txt"), dir_.filePath("lot.txt"),
+                                                        dir_.filePath("buildings.txt")}),
+                                 zipDb_, {});
         QCOMPARE(report.rejected, qint64(0));
         book_ = dir_.filePath("address.db");
         SetDatabasePath(book_);
@@ -174,9 +176,9 @@ private slots:
         MakeBookOfCases();
         const QStringList before = Dump(book_);
         const std::vector<AddressStore::PostalCodeChange> changes{
-            {"1", "110-030", "03045"},      // as proposed
-            {"7", "100-101", "04521"},      // the user's pick of two candidates
-            {"10", "999-999", "06236"},     // changed meanwhile: left alone
+            {"1", "110-030", "03045"},   // as proposed
+            {"7", "100-101", "04521"},   // the user's pick of two candidates
+            {"10", "999-999", "06236"},  // changed meanwhile: left alone
         };
         QCOMPARE(AddressStore::UpdatePostalCodes(changes), 2);
         QStringList expected = before;
@@ -194,11 +196,14 @@ private slots:
         const QStringList lines = dry.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), int(std::size(kCases)) + 1);
         QCOMPARE(lines[0], QString("1\troad, odd side\t110-030\t서울특별시 종로구 자하문로 17 상세\t03045"));
-        QVERIFY2(lines[6].startsWith("7\troad in two ranges\t100-101\t서울특별시 중구 세종대로 60 상세\t-\t우편번호 후보가 2개입니다: 04520, 04521"),
+        QVERIFY2(lines[6].startsWith("7\troad in two ranges\t100-101\t서울특별시 중구 세종대로 60 상세\t-\t우편번호 "
+                                     "후보가 2개입니다: 04520, 04521"),
                  qPrintable(lines[6]));
-        QCOMPARE(lines[20], QString("21\troad in two ranges, old code picks one\t100102\t서울특별시 중구 세종대로 60 상세\t04521"
-                                    "\t후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"));
-        QCOMPARE(lines.last(), QString("27 entries with an old or empty code: 19 found, 2 with several candidates, 6 not found"));
+        QCOMPARE(lines[20],
+                 QString("21\troad in two ranges, old code picks one\t100102\t서울특별시 중구 세종대로 60 상세\t04521"
+                         "\t후보 04520, 04521 가운데 구우편번호 100-102에 따라 골랐습니다"));
+        QCOMPARE(lines.last(),
+                 QString("27 entries with an old or empty code: 19 found, 2 with several candidates, 6 not found"));
         QCOMPARE(Dump(book_), before);
 
         const Run applied = RunProcess(BINARY_DIR "/contacts", {"update-codes", book_, zipDb_, "--apply"});

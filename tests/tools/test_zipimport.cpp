@@ -60,8 +60,7 @@ Rows ZipRows(const QString& path)
 
 QStringList Entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 const QStringList kA{"135-080", "서울특별시", "강남구", "역삼동", "", "", ""};
@@ -92,16 +91,14 @@ QByteArray MakeDirectory(const QString& dir)
     return ReadFile(dir + "/zipcode.db");
 }
 
-
 // Korea Post's five-digit layouts, with the header spellings of two kinds of release.
-const QString kRoadHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류";
+const QString kRoadHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                            "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류";
 const QString kRoadHeader2 =
     "구역번호|시도명|시도명(영문)|시군구명|시군구명(영문)|읍면명|읍면명(영문)|도로명|도로명(영문)|지하여부|"
     "건물번호본번(시작)|건물번호부번(시작)|건물번호본번(종료)|건물번호부번(종료)|범위종류";
-const QString kLotHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|시작부번지|끝주번지|끝부번지";
+const QString kLotHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면동|읍면동영문|리명|산여부|행정동|시작주번지|"
+                           "시작부번지|끝주번지|끝부번지";
 const QString kLotHeader2 =
     "구역번호|시도명|시도명(영문)|시군구명|시군구명(영문)|읍면동명|읍면동명(영문)|리|산여부|행정동명|"
     "지번본번(시작)|지번부번(시작)|지번본번(종료)|지번부번(종료)";
@@ -159,8 +156,8 @@ void AddKoreaPostLayouts()
     const QStringList building{kBuilding, kBuildingMyeon};
     const Rows buildingRows{kBuildingRow, kBuildingMyeonRow, kBuildingLotRow, kBuildingMyeonLotRow};
 
-    QTest::newRow("road-name range, UTF-8, CRLF") << Text(kRoadHeader, road, "\r\n").toUtf8() << roadRows
-                                                  << "road-name range layout, UTF-8, '|'-separated";
+    QTest::newRow("road-name range, UTF-8, CRLF")
+        << Text(kRoadHeader, road, "\r\n").toUtf8() << roadRows << "road-name range layout, UTF-8, '|'-separated";
     QTest::newRow("road-name range, other spellings, CP949, LF")
         << ToCp949(Text(kRoadHeader2, road, "\n")) << roadRows << "road-name range layout, CP949, '|'-separated";
     QTest::newRow("lot-number range, UTF-8 with BOM, LF")
@@ -170,16 +167,15 @@ void AddKoreaPostLayouts()
         << ToCp949(Text(kLotHeader2, lot, "\r\n")) << lotRows << "lot-number range layout, CP949, '|'-separated";
     QTest::newRow("building, UTF-8, CRLF") << Text(BuildingHeader("우편번호"), building, "\r\n").toUtf8()
                                            << buildingRows << "full building layout, UTF-8, '|'-separated";
-    QTest::newRow("building, 새우편번호, CP949, LF")
-        << ToCp949(Text(BuildingHeader("새우편번호"), building, "\n")) << buildingRows
-        << "full building layout, CP949, '|'-separated";
+    QTest::newRow("building, 새우편번호, CP949, LF") << ToCp949(Text(BuildingHeader("새우편번호"), building, "\n"))
+                                                     << buildingRows << "full building layout, CP949, '|'-separated";
 
     // Blanks in header names, a trailing separator on every line, tab-separated.
     QString loose = QString(kLotHeader).replace("|", " \t ").replace("시작주번지", "시작 주번지") + "\t\n";
     for (const QString& line : lot)
         loose += QString(line).replace('|', '\t') + "\t\n";
-    QTest::newRow("lot-number range, loose, tab") << loose.toUtf8() << lotRows
-                                                  << "lot-number range layout, UTF-8, tab-separated";
+    QTest::newRow("lot-number range, loose, tab")
+        << loose.toUtf8() << lotRows << "lot-number range layout, UTF-8, tab-separated";
 }
 
 }  // namespace
@@ -247,14 +243,12 @@ void TestZipimport::importsEachLayout_data()
         noRiBldg << QStringList{r[0], r[1], r[2], r[3], "", "", r[6]};
         korean += QStringList{r[0], r[1], r[2], r[3], r[6]}.join(',') + "\n";
     }
-    QTest::newRow("Korean names, no ri and bldg") << korean.toUtf8() << noRiBldg
-                                                  << "UTF-8, comma-separated";
+    QTest::newRow("Korean names, no ri and bldg") << korean.toUtf8() << noRiBldg << "UTF-8, comma-separated";
 
     QString reordered = "seq|bunji|Dong|zipcode|gugun|sido|bldg|ri\r\n";
     for (int i = 0; i < kRows.size(); ++i) {
         const QStringList& r = kRows[i];
-        reordered += QStringList{QString::number(i + 1), r[6], r[3], r[0], r[2], r[1], r[5], r[4]}.join('|') +
-                     "\r\n";
+        reordered += QStringList{QString::number(i + 1), r[6], r[3], r[0], r[2], r[1], r[5], r[4]}.join('|') + "\r\n";
     }
     QTest::newRow("any case and order, '|', CRLF") << reordered.toUtf8() << kRows << "UTF-8, '|'-separated";
 
@@ -301,8 +295,8 @@ void TestZipimport::importsEachLayout()
     QCOMPARE(Entries(dir.path()), (QStringList{"source.txt", "zipcode.db"}));
 
     // The lookup by postal code goes through an index.
-    const auto plan = Select(dir.filePath("zipcode.db"),
-                             "EXPLAIN QUERY PLAN select * from zipcode where zipcode='135-080'");
+    const auto plan =
+        Select(dir.filePath("zipcode.db"), "EXPLAIN QUERY PLAN select * from zipcode where zipcode='135-080'");
     QVERIFY(!plan.isEmpty());
     QVERIFY2(plan.first().last().contains("USING INDEX"), qPrintable(plan.first().join(' ')));
 }
@@ -311,14 +305,18 @@ void TestZipimport::rejectsBadRows_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("too few fields") << "135-090\t서울특별시\t강남구" << "칸 수가 맞지 않습니다(7칸이어야 하는데 3칸입니다)";
+    QTest::newRow("too few fields") << "135-090\t서울특별시\t강남구"
+                                    << "칸 수가 맞지 않습니다(7칸이어야 하는데 3칸입니다)";
     QTest::newRow("text in an extra field") << kA.join('\t') + "\tmore"
                                             << "칸 수가 맞지 않습니다(7칸이어야 하는데 8칸입니다)";
-    QTest::newRow("empty zipcode") << "\t서울특별시\t강남구\t삼성동\t\t\t" << "우편번호가 비어 있습니다";
+    QTest::newRow("empty zipcode") << "\t서울특별시\t강남구\t삼성동\t\t\t"
+                                   << "우편번호가 비어 있습니다";
     QTest::newRow("hyphen misplaced") << "13-5090\t서울특별시\t강남구\t삼성동\t\t\t"
                                       << "우편번호 \"13-5090\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
-    QTest::newRow("four digits") << "0623\t서울특별시\t강남구\t역삼동\t\t\t" << "우편번호 \"0623\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
-    QTest::newRow("letter O") << "135-09O\t서울특별시\t강남구\t삼성동\t\t\t" << "우편번호 \"135-09O\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
+    QTest::newRow("four digits") << "0623\t서울특별시\t강남구\t역삼동\t\t\t"
+                                 << "우편번호 \"0623\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
+    QTest::newRow("letter O") << "135-09O\t서울특별시\t강남구\t삼성동\t\t\t"
+                              << "우편번호 \"135-09O\": NNNNN이나 NNN-NNN 꼴이어야 합니다";
     QTest::newRow("unterminated quote") << "\"135-090\t서울특별시\t강남구\t삼성동\t\t\t"
                                         << "따옴표가 닫히지 않았습니다";
     QTest::newRow("text after a quote") << "\"135-090\"x\t서울특별시\t강남구\t삼성동\t\t\t"
@@ -352,8 +350,8 @@ void TestZipimport::badSourceLeavesDirectoryIntact_data()
                                         << "no row could be imported; ";
     QTest::newRow("no zipcode column") << QByteArray("SIDO\tGUGUN\tDONG\tBUNJI\n서울특별시\t강남구\t역삼동\t\n")
                                        << "1번째 줄: 머리글 줄에 ZIPCODE (우편번호) 열이 없습니다";
-    QTest::newRow("a column named twice") << QByteArray("ZIPCODE\tSIDO\tGUGUN\tDONG\tBUNJI\t우편번호\n")
-                                          << "머리글 줄에 우편번호 열이 두 번 있습니다";
+    QTest::newRow("a column named twice")
+        << QByteArray("ZIPCODE\tSIDO\tGUGUN\tDONG\tBUNJI\t우편번호\n") << "머리글 줄에 우편번호 열이 두 번 있습니다";
     QTest::newRow("neither UTF-8 nor CP949") << header + kA.join('\t').toUtf8() + "\n135-090\t\x80\x80\t\t\t\t\t\n"
                                              << "올바른 UTF-8도(3번째 줄에서 처음 어긋납니다) 올바른 CP949도";
     QTest::newRow("BOM but not UTF-8") << "\xEF\xBB\xBF" + header + ToCp949(kA.join('\t'))
@@ -405,11 +403,21 @@ void TestZipimport::neverReplacesOtherFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("content");  // "book", "text" or "none"
     QTest::addColumn<QString>("message");
-    QTest::newRow("address book named zipcode.db") << "zipcode.db" << "book" << "holds the table ADDRESS_LIST";
-    QTest::newRow("text file") << "zipcode.db" << "text" << "not a readable SQLite database";
-    QTest::newRow("existing address.db") << "address.db" << "book" << "is the name of an address book";
-    QTest::newRow("new address.db") << "Address.DB" << "none" << "is the name of an address book";
-    QTest::newRow("address_backup.db") << "address_backup.db" << "book" << "is the name of an address book";
+    QTest::newRow("address book named zipcode.db") << "zipcode.db"
+                                                   << "book"
+                                                   << "holds the table ADDRESS_LIST";
+    QTest::newRow("text file") << "zipcode.db"
+                               << "text"
+                               << "not a readable SQLite database";
+    QTest::newRow("existing address.db") << "address.db"
+                                         << "book"
+                                         << "is the name of an address book";
+    QTest::newRow("new address.db") << "Address.DB"
+                                    << "none"
+                                    << "is the name of an address book";
+    QTest::newRow("address_backup.db") << "address_backup.db"
+                                       << "book"
+                                       << "is the name of an address book";
 }
 
 void TestZipimport::neverReplacesOtherFiles()
@@ -445,17 +453,17 @@ void TestZipimport::sampleDirectoryImportsCleanly()
     const qsizetype lines = ReadFile(source).count('\n');
     QVERIFY2(r.out.contains(QString("%1 rows read, 0 rejected, %1 written").arg(lines - 1)), qPrintable(r.out));
 
-    const QStringList provinces{"강원도", "경기도", "경상남도", "경상북도", "광주광역시", "대구광역시",
-                                "대전광역시", "부산광역시", "서울특별시", "세종특별자치시", "울산광역시",
-                                "인천광역시", "전라남도", "전라북도", "제주특별자치도", "충청남도", "충청북도"};
+    const QStringList provinces{"강원도",     "경기도",     "경상남도",   "경상북도",   "광주광역시",
+                                "대구광역시", "대전광역시", "부산광역시", "서울특별시", "세종특별자치시",
+                                "울산광역시", "인천광역시", "전라남도",   "전라북도",   "제주특별자치도",
+                                "충청남도",   "충청북도"};
     QStringList found;
     for (const QStringList& row : Select(target, "SELECT DISTINCT sido FROM zipcode ORDER BY sido"))
         found << row.first();
     QCOMPARE(found, provinces);
 
-    const auto counts = Select(target,
-                               "SELECT count(*), count(DISTINCT zipcode), sum(ri <> ''), sum(bldg <> ''),"
-                               " sum(bunji <> '') FROM zipcode");
+    const auto counts = Select(target, "SELECT count(*), count(DISTINCT zipcode), sum(ri <> ''), sum(bldg <> ''),"
+                                       " sum(bunji <> '') FROM zipcode");
     QCOMPARE(counts.size(), 1);
     const QStringList& c = counts.first();
     QVERIFY2(c[1].toInt() < c[0].toInt(), "some postal codes are shared by several rows");
@@ -468,17 +476,21 @@ void TestZipimport::addressTextsOfEachKind_data()
 {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("full");  // FullAddress; LocalAddress is the same without the province
+    QTest::addColumn<QString>("full");     // FullAddress; LocalAddress is the same without the province
     QTest::addColumn<QString>("lotFull");  // a building's row by its lot number, after its own
 
     QTest::newRow("road") << kRoadHeader << kRoadCity << "서울특별시 강남구 테헤란로   152" << QString();
-    QTest::newRow("읍/면 road") << kRoadHeader << kRoadMyeon << "강원특별자치도 강릉시 강동면 심곡길   1∼99" << QString();
-    QTest::newRow("underground, even") << kRoadHeader << kRoadUnder << "서울특별시 중구 세종대로   지하 2∼14 (짝수)" << QString();
-    QTest::newRow("odd only") << kRoadHeader << kRoadOdd << "서울특별시 강북구 삼양로177길   93∼125 (홀수)" << QString();
+    QTest::newRow("읍/면 road") << kRoadHeader << kRoadMyeon << "강원특별자치도 강릉시 강동면 심곡길   1∼99"
+                                << QString();
+    QTest::newRow("underground, even") << kRoadHeader << kRoadUnder << "서울특별시 중구 세종대로   지하 2∼14 (짝수)"
+                                       << QString();
+    QTest::newRow("odd only") << kRoadHeader << kRoadOdd << "서울특별시 강북구 삼양로177길   93∼125 (홀수)"
+                              << QString();
     QTest::newRow("산 lot") << kLotHeader << kLotSan << "서울특별시 종로구 평창동   산 12-1∼15" << QString();
     QTest::newRow("리") << kLotHeader << kLotRi << "강원특별자치도 강릉시 강동면 모전리  2∼878" << QString();
     QTest::newRow("building") << BuildingHeader("우편번호") << kBuilding
-                              << "서울특별시 강남구 테헤란로  강남파이낸스센터 152" << "서울특별시 강남구 역삼동   737";
+                              << "서울특별시 강남구 테헤란로  강남파이낸스센터 152"
+                              << "서울특별시 강남구 역삼동   737";
     QTest::newRow("세종, no district")
         << kRoadHeader << "30151|세종특별자치시|Sejong-si|||||한누리대로|Hannuri-daero|0|2130|0|2130|0|0"
         << "세종특별자치시  한누리대로   2130" << QString();
@@ -515,7 +527,8 @@ void TestZipimport::rejectsBadFiveDigitRows_data()
                                  << "우편번호 \"0623\": 다섯 자리 숫자여야 합니다";
     QTest::newRow("old six digits") << kRoadHeader << "135-080" + road + "0|1|0|9|0|3"
                                     << "우편번호 \"135-080\": 다섯 자리 숫자여야 합니다";
-    QTest::newRow("empty code") << kRoadHeader << road + "0|1|0|9|0|3" << "우편번호가 비어 있습니다";
+    QTest::newRow("empty code") << kRoadHeader << road + "0|1|0|9|0|3"
+                                << "우편번호가 비어 있습니다";
     QTest::newRow("number with a letter") << kRoadHeader << "06236" + road + "0|1a|0|9|0|3"
                                           << "시작건물번호(주) \"1a\": 숫자가 아닙니다";
     QTest::newRow("underground flag 2") << kRoadHeader2 << "06236" + road + "2|1|0|9|0|3"
@@ -540,7 +553,8 @@ void TestZipimport::rejectsBadFiveDigitRows()
     QTemporaryDir dir;
     const QString good = header.startsWith("우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드")
                              ? kBuilding
-                             : header.contains("주번지") || header.contains("지번본번") ? kLotRi : kRoadCity;
+                         : header.contains("주번지") || header.contains("지번본번") ? kLotRi
+                                                                                    : kRoadCity;
     WriteFile(dir.filePath("source.txt"), Text(header, {good, line, good}, "\r\n").toUtf8());
 
     const Run r = RunTool("zipimport", {dir.filePath("source.txt"), dir.filePath("zipcode.db")});
@@ -548,7 +562,8 @@ void TestZipimport::rejectsBadFiveDigitRows()
     QVERIFY2(r.err.contains("source.txt: line 3: rejected: " + reason), qPrintable(r.err));
     QCOMPARE(r.err.count("rejected"), 1);
     // The two named buildings keep a row each, beside one row of their lot number.
-    QVERIFY2(r.out.contains(QString("3 rows read, 1 rejected, %1 written").arg(good == kBuilding ? 3 : 2)), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QString("3 rows read, 1 rejected, %1 written").arg(good == kBuilding ? 3 : 2)),
+             qPrintable(r.out));
 }
 
 void TestZipimport::importsFoldersOfFiles()
@@ -562,7 +577,8 @@ void TestZipimport::importsFoldersOfFiles()
     WriteFile(dir.filePath("korea/읽어보기.hwp"), "not a directory file");
     WriteFile(dir.filePath("building.txt"), Text(BuildingHeader("우편번호"), {kBuilding}, "\n").toUtf8());
 
-    const Run r = RunTool("zipimport", {dir.filePath("korea"), dir.filePath("building.txt"), dir.filePath("zipcode.db")});
+    const Run r =
+        RunTool("zipimport", {dir.filePath("korea"), dir.filePath("building.txt"), dir.filePath("zipcode.db")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains("skipping " + dir.filePath("korea/extra")), qPrintable(r.out));
     QVERIFY2(r.out.contains("skipping " + dir.filePath("korea/읽어보기.hwp")), qPrintable(r.out));
@@ -610,30 +626,32 @@ void TestZipimport::fiveDigitSampleImportsCleanly()
 
     // Every province under its current name, every code in its province's range.
     const QList<QPair<QString, QStringList>> ranges{
-        {"서울특별시", {"01", "09"}}, {"경기도", {"10", "18"}},       {"인천광역시", {"21", "23"}},
-        {"강원특별자치도", {"24", "26"}}, {"충청북도", {"27", "29"}},   {"세종특별자치시", {"30", "30"}},
-        {"충청남도", {"31", "33"}},   {"대전광역시", {"34", "35"}},   {"경상북도", {"36", "40"}},
-        {"대구광역시", {"41", "43"}}, {"울산광역시", {"44", "45"}},   {"부산광역시", {"46", "49"}},
-        {"경상남도", {"50", "53"}},   {"전북특별자치도", {"54", "56"}}, {"전라남도", {"57", "59"}},
-        {"광주광역시", {"61", "62"}}, {"제주특별자치도", {"63", "63"}}};
+        {"서울특별시", {"01", "09"}},     {"경기도", {"10", "18"}},         {"인천광역시", {"21", "23"}},
+        {"강원특별자치도", {"24", "26"}}, {"충청북도", {"27", "29"}},       {"세종특별자치시", {"30", "30"}},
+        {"충청남도", {"31", "33"}},       {"대전광역시", {"34", "35"}},     {"경상북도", {"36", "40"}},
+        {"대구광역시", {"41", "43"}},     {"울산광역시", {"44", "45"}},     {"부산광역시", {"46", "49"}},
+        {"경상남도", {"50", "53"}},       {"전북특별자치도", {"54", "56"}}, {"전라남도", {"57", "59"}},
+        {"광주광역시", {"61", "62"}},     {"제주특별자치도", {"63", "63"}}};
     for (const auto& [province, range] : ranges) {
-        const auto found = Select(target, QString("SELECT count(*), min(substr(zipcode, 1, 2)), max(substr(zipcode, 1, 2))"
-                                                  " FROM zipcode WHERE sido = '%1'")
-                                              .arg(province)
-                                              .toUtf8()
-                                              .constData());
+        const auto found =
+            Select(target, QString("SELECT count(*), min(substr(zipcode, 1, 2)), max(substr(zipcode, 1, 2))"
+                                   " FROM zipcode WHERE sido = '%1'")
+                               .arg(province)
+                               .toUtf8()
+                               .constData());
         QVERIFY2(found.first()[0].toInt() > 0, qPrintable(province));
-        QVERIFY2(found.first()[1] >= range[0] && found.first()[2] <= range[1], qPrintable(province + found.first().join(' ')));
+        QVERIFY2(found.first()[1] >= range[0] && found.first()[2] <= range[1],
+                 qPrintable(province + found.first().join(' ')));
     }
     QCOMPARE(Select(target, "SELECT count(DISTINCT sido) FROM zipcode"), (Rows{{"17"}}));
     QCOMPARE(Select(target, "SELECT count(*) FROM zipcode WHERE zipcode NOT GLOB '[0-9][0-9][0-9][0-9][0-9]'"),
              (Rows{{"0"}}));
 
     // The kinds of row a user meets.
-    const auto kinds = Select(target,
-                              "SELECT count(*), count(DISTINCT zipcode), sum(bunji LIKE '지하 %'), sum(bunji LIKE '% (홀수)'),"
-                              " sum(bunji LIKE '% (짝수)'), sum(bunji LIKE '산 %'), sum(ri <> ''),"
-                              " sum(dong LIKE '%면 %' OR dong LIKE '%읍 %') FROM zipcode");
+    const auto kinds =
+        Select(target, "SELECT count(*), count(DISTINCT zipcode), sum(bunji LIKE '지하 %'), sum(bunji LIKE '% (홀수)'),"
+                       " sum(bunji LIKE '% (짝수)'), sum(bunji LIKE '산 %'), sum(ri <> ''),"
+                       " sum(dong LIKE '%면 %' OR dong LIKE '%읍 %') FROM zipcode");
     const QStringList& k = kinds.first();
     QVERIFY2(k[1].toInt() < k[0].toInt(), "some codes are shared by several rows");
     for (int i = 2; i < k.size(); ++i)
@@ -657,13 +675,16 @@ void TestZipimport::newbookCreatesTheSchema()
     QCOMPARE(Select(book, "SELECT sql FROM sqlite_master WHERE name = 'ADDRESS_LIST'"),
              (QList<QStringList>{{testsupport::kBookSchema}}));
     QCOMPARE(Select(book, "SELECT count(*) FROM ADDRESS_LIST"), (QList<QStringList>{{"0"}}));
-    QCOMPARE(Select(book, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ADDRESS_LIST' AND sql IS NOT NULL"),
-             (QList<QStringList>{{QString::fromLatin1(Schema::kAddressListUnitIndex).remove(" IF NOT EXISTS")}}));
+    QCOMPARE(
+        Select(book,
+               "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ADDRESS_LIST' AND sql IS NOT NULL"),
+        (QList<QStringList>{{QString::fromLatin1(Schema::kAddressListUnitIndex).remove(" IF NOT EXISTS")}}));
     QCOMPARE(Entries(dir.path()), QStringList{"address.db"});
 
     // A deleted key is never handed out again.
-    testsupport::Exec(book, "INSERT INTO ADDRESS_LIST(name) VALUES ('가'); INSERT INTO ADDRESS_LIST(name) VALUES ('나');"
-                            "DELETE FROM ADDRESS_LIST WHERE num = 2; INSERT INTO ADDRESS_LIST(name) VALUES ('다');");
+    testsupport::Exec(book,
+                      "INSERT INTO ADDRESS_LIST(name) VALUES ('가'); INSERT INTO ADDRESS_LIST(name) VALUES ('나');"
+                      "DELETE FROM ADDRESS_LIST WHERE num = 2; INSERT INTO ADDRESS_LIST(name) VALUES ('다');");
     QCOMPARE(Select(book, "SELECT num, name FROM ADDRESS_LIST ORDER BY num"),
              (QList<QStringList>{{"1", "가"}, {"3", "다"}}));
 }
@@ -675,7 +696,9 @@ void TestZipimport::newbookAddsTheUnitIndexOnRequest()
     const QString book = dir.filePath("address.db");
     testsupport::Exec(book, QString::fromLatin1(Schema::kAddressList) +
                                 QStringLiteral("; INSERT INTO ADDRESS_LIST(unit, name) VALUES ('친구', '가')"));
-    const auto indexes = [&] { return Select(book, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"); };
+    const auto indexes = [&] {
+        return Select(book, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    };
     QCOMPARE(indexes(), QList<QStringList>());
     for (int run = 0; run < 2; ++run) {  // a second request finds it there and is content
         const Run r = RunTool("newbook", {"--add-unit-index", book});
@@ -695,12 +718,18 @@ void TestZipimport::newbookRefusesAnythingAtThePath_data()
 {
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("message");
-    QTest::newRow("address book with entries") << "book" << "already exists";
-    QTest::newRow("empty file") << "empty" << "already exists";
-    QTest::newRow("other file") << "text" << "already exists";
-    QTest::newRow("folder") << "folder" << "already exists";
-    QTest::newRow("dangling link") << "link" << "already exists";
-    QTest::newRow("no such folder") << "nofolder" << "does not exist";
+    QTest::newRow("address book with entries") << "book"
+                                               << "already exists";
+    QTest::newRow("empty file") << "empty"
+                                << "already exists";
+    QTest::newRow("other file") << "text"
+                                << "already exists";
+    QTest::newRow("folder") << "folder"
+                            << "already exists";
+    QTest::newRow("dangling link") << "link"
+                                   << "already exists";
+    QTest::newRow("no such folder") << "nofolder"
+                                    << "does not exist";
 }
 
 void TestZipimport::newbookRefusesAnythingAtThePath()

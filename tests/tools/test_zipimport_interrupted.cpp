@@ -27,7 +27,6 @@ QByteArray Directory(int rows, const QByteArray& village)
     return text;
 }
 
-
 QStringList Files(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -73,13 +73,20 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "addressbook" << "addressbook";
-        QTest::newRow("upper after first") << "ADDRESSBOOK" << "Addressbook";
-        QTest::newRow("first kept lower") << "myApp" << "myapp";
-        QTest::newRow("up to first dot") << "Address.Book.exe" << "Address";
-        QTest::newRow("one letter") << "a" << "a";
-        QTest::newRow("hangul") << "주소록.exe" << "주소록";
-        QTest::newRow("starts with dot") << ".hidden" << "";
+        QTest::newRow("plain") << "addressbook"
+                               << "addressbook";
+        QTest::newRow("upper after first") << "ADDRESSBOOK"
+                                           << "Addressbook";
+        QTest::newRow("first kept lower") << "myApp"
+                                          << "myapp";
+        QTest::newRow("up to first dot") << "Address.Book.exe"
+                                         << "Address";
+        QTest::newRow("one letter") << "a"
+                                    << "a";
+        QTest::newRow("hangul") << "주소록.exe"
+                                << "주소록";
+        QTest::newRow("starts with dot") << ".hidden"
+                                         << "";
     }
     void titleRule()
     {
@@ -94,17 +101,28 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "file is encrypted" << "file is encrypted.";
-        QTest::newRow("digit") << "code 14" << "code 14.";
-        QTest::newRow("hangul") << "DB 연결 실패" << "DB 연결 실패.";
-        QTest::newRow("slash is 47") << "a/" << "a/.";
-        QTest::newRow("full stop is 46") << "done." << "done.";
-        QTest::newRow("closing parenthesis") << "(none)" << "(none)";
-        QTest::newRow("space") << "trailing " << "trailing ";
-        QTest::newRow("hyphen") << "x-" << "x-";
-        QTest::newRow("colon is 58") << "reason:" << "reason:.";
-        QTest::newRow("carriage return") << "line\r" << "line\r";
-        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("letter") << "file is encrypted"
+                                << "file is encrypted.";
+        QTest::newRow("digit") << "code 14"
+                               << "code 14.";
+        QTest::newRow("hangul") << "DB 연결 실패"
+                                << "DB 연결 실패.";
+        QTest::newRow("slash is 47") << "a/"
+                                     << "a/.";
+        QTest::newRow("full stop is 46") << "done."
+                                         << "done.";
+        QTest::newRow("closing parenthesis") << "(none)"
+                                             << "(none)";
+        QTest::newRow("space") << "trailing "
+                               << "trailing ";
+        QTest::newRow("hyphen") << "x-"
+                                << "x-";
+        QTest::newRow("colon is 58") << "reason:"
+                                     << "reason:.";
+        QTest::newRow("carriage return") << "line\r"
+                                         << "line\r";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
     }
     void fullStop()
     {
@@ -170,7 +188,8 @@ private slots:
         QCOMPARE(boxes[0].owner.data(), static_cast<QWidget*>(&dialog));
         QCOMPARE(boxes[1].owner.data(), static_cast<QWidget*>(&dialog));
         QVERIFY(boxes[0].blocksOthers);
-        QVERIFY2(boxWidth >= captionWidth + 100, qPrintable(QString("box %1, caption %2").arg(boxWidth).arg(captionWidth)));
+        QVERIFY2(boxWidth >= captionWidth + 100,
+                 qPrintable(QString("box %1, caption %2").arg(boxWidth).arg(captionWidth)));
     }
 
     // The guard shows the error's own text, keeps the handler's caller running, and leaves the
@@ -211,8 +230,10 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("button");
-        QTest::newRow("error") << int(Box::Error) << int(QMessageBox::Critical) << "test_messages" << "OK";
-        QTest::newRow("plain") << int(Box::Plain) << int(QMessageBox::NoIcon) << "test_messages" << "OK";
+        QTest::newRow("error") << int(Box::Error) << int(QMessageBox::Critical) << "test_messages"
+                               << "OK";
+        QTest::newRow("plain") << int(Box::Plain) << int(QMessageBox::NoIcon) << "test_messages"
+                               << "OK";
         QTest::newRow("information") << int(Box::Information) << int(QMessageBox::Information) << "Information"
                                      << "OK";
     }

@@ -49,15 +49,11 @@ private slots:
 
         QPrintPreviewDialog preview;
         const QStringList previewTexts = ShownTexts(&preview);
-        QVERIFY2(std::any_of(previewTexts.begin(), previewTexts.end(), HasHangul),
-                 qPrintable(previewTexts.join('|')));
+        QVERIFY2(std::any_of(previewTexts.begin(), previewTexts.end(), HasHangul), qPrintable(previewTexts.join('|')));
     }
 
     // A locale without translations leaves Qt's texts as they are.
-    void unknownLocaleKeepsEnglish()
-    {
-        QVERIFY(!InstallQtTranslations(QLocale(QLocale::Zulu, QLocale::SouthAfrica)));
-    }
+    void unknownLocaleKeepsEnglish() { QVERIFY(!InstallQtTranslations(QLocale(QLocale::Zulu, QLocale::SouthAfrica))); }
 };
 
 QTEST_MAIN(TestTranslations)

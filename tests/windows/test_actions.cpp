@@ -50,7 +50,10 @@ void Pick(QComboBox* box, int index)
     emit box->activated(index);
 }
 
-QColor FaceColour(TImage* image) { return image->pixmap().toImage().pixelColor(2, 2); }
+QColor FaceColour(TImage* image)
+{
+    return image->pixmap().toImage().pixelColor(2, 2);
+}
 
 void WritePicture(const QString& path, const QColor& colour, QSize size = QSize(101, 61))
 {
@@ -61,8 +64,8 @@ void WritePicture(const QString& path, const QColor& colour, QSize size = QSize(
 
 void MoveOver(QWidget* w)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(w, &move);
 }
 
@@ -281,23 +284,25 @@ private slots:
         Form1->grid->SetCurrentRow(3);
         QString caption, name;
         bool modal = false;
-        WhenShown([]() -> QWidget* { return Form2; }, [&] {
-            caption = Form2->windowTitle();
-            name = Form2->names->text();
-            modal = QApplication::activeModalWidget() == Form2;
-            Form2->Button2->click();
-        });
+        WhenShown([]() -> QWidget* { return Form2; },
+                  [&] {
+                      caption = Form2->windowTitle();
+                      name = Form2->names->text();
+                      modal = QApplication::activeModalWidget() == Form2;
+                      Form2->Button2->click();
+                  });
         QTest::mouseClick(Form1->Image4, Qt::LeftButton);
         QCOMPARE(caption, QStringLiteral("정보 수정"));
         QCOMPARE(name, QStringLiteral("박민수"));
         QVERIFY(modal);
         QVERIFY(!Form2->isVisible());
 
-        WhenShown([]() -> QWidget* { return Form2; }, [&] {
-            caption = Form2->windowTitle();
-            name = Form2->names->text();
-            Form2->Button2->click();
-        });
+        WhenShown([]() -> QWidget* { return Form2; },
+                  [&] {
+                      caption = Form2->windowTitle();
+                      name = Form2->names->text();
+                      Form2->Button2->click();
+                  });
         QTest::mouseClick(Form1->Image2, Qt::LeftButton);
         QCOMPARE(caption, QStringLiteral("신규 등록"));
         QVERIFY(name.isEmpty());
@@ -337,8 +342,12 @@ private slots:
     {
         QFETCH(int, picture);
         QFETCH(int, file);
-        TImage* image = picture == 2 ? Form1->Image2 : picture == 4 ? Form1->Image4 : picture == 5 ? Form1->Image5
-                      : picture == 6 ? Form1->Image6 : picture == 7 ? Form1->Image7 : Form1->Image8;
+        TImage* image = picture == 2   ? Form1->Image2
+                        : picture == 4 ? Form1->Image4
+                        : picture == 5 ? Form1->Image5
+                        : picture == 6 ? Form1->Image6
+                        : picture == 7 ? Form1->Image7
+                                       : Form1->Image8;
         const QString folder = dir_.filePath("cwd");
         QDir().mkpath(folder + "/image");
         const QString hover = QStringLiteral("%1/image/%2_2.png").arg(folder).arg(file);
@@ -391,9 +400,8 @@ private slots:
         QTest::mouseClick(Form1->Image7, Qt::LeftButton);
         QDir::setCurrent(cwd_);
         QVERIFY(QFileInfo(backup).isFile());
-        QVERIFY(std::all_of(boxes_.begin(), boxes_.end(), [](const Box& b) {
-            return b.text.startsWith(QStringLiteral("Cannot open file"));
-        }));
+        QVERIFY(std::all_of(boxes_.begin(), boxes_.end(),
+                            [](const Box& b) { return b.text.startsWith(QStringLiteral("Cannot open file")); }));
     }
 
     // Exit closes the splash window and the main window: the program ends.

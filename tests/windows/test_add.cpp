@@ -82,9 +82,8 @@ QStringList Items(const QComboBox* box)
 
 QStringList Fields()
 {
-    return {Form2->units->currentText(), Form2->names->text(), Form2->tel->text(),
-            Form2->cell->text(),          Form2->zip->text(),   Form2->add1->text(),
-            Form2->add2->text()};
+    return {Form2->units->currentText(), Form2->names->text(), Form2->tel->text(), Form2->cell->text(),
+            Form2->zip->text(),          Form2->add1->text(),  Form2->add2->text()};
 }
 
 void SetFields(const QStringList& values)
@@ -180,14 +179,15 @@ private slots:
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
         const QPoint expected = CentredOver(Form3->frameGeometry(), QSize(385, 444), desktop);
         QPoint first, second;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            first = Form2->pos();
-            QCOMPARE(Form2->size(), QSize(385, 444));
-            QCOMPARE(Form2->windowTitle(), QStringLiteral("신규 등록"));
-            QCOMPARE(Form2->Label2->text(), QStringLiteral("신규 등록"));
-            QVERIFY(Form2->windowFlags() & Qt::WindowStaysOnTopHint);
-            Form2->move(30, 40);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               first = Form2->pos();
+                               QCOMPARE(Form2->size(), QSize(385, 444));
+                               QCOMPARE(Form2->windowTitle(), QStringLiteral("신규 등록"));
+                               QCOMPARE(Form2->Label2->text(), QStringLiteral("신규 등록"));
+                               QVERIFY(Form2->windowFlags() & Qt::WindowStaysOnTopHint);
+                               Form2->move(30, 40);
+                           }));
         QCOMPARE(first, expected);
         QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] { second = Form2->pos(); }));
         QCOMPARE(second, QPoint(30, 40));
@@ -211,8 +211,7 @@ private slots:
 
     void newEntryAfterEditShowsEmptyFieldsAndFreshCategories()
     {
-        UseBook({{"친구", "홍길동", "02-123-4567", "010-1111-2222", "110-041", "서울특별시 종로구",
-                  "3층"}});
+        UseBook({{"친구", "홍길동", "02-123-4567", "010-1111-2222", "110-041", "서울특별시 종로구", "3층"}});
         QStringList shown;
         QVERIFY(WhileShown([] { Form2->OpenForEdit(); }, [&] { shown = Fields(); }));
         QCOMPARE(shown.size(), 7);
@@ -222,11 +221,12 @@ private slots:
         Exec(book_, QStringLiteral("INSERT INTO ADDRESS_LIST(unit,name) VALUES ('가족','김철수')"));
         QStringList items, fields;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            items = Items(Form2->units);
-            fields = Fields();
-            focus = Form2->focusWidget();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               items = Items(Form2->units);
+                               fields = Fields();
+                               focus = Form2->focusWidget();
+                           }));
         QCOMPARE(Form2->EntryMode, 0);
         QCOMPARE(Form2->windowTitle(), QStringLiteral("신규 등록"));
         QCOMPARE(Form2->Label2->text(), QStringLiteral("신규 등록"));
@@ -238,20 +238,21 @@ private slots:
 
     void editShowsStoredValuesAndWritesThemBackUnchanged()
     {
-        UseBook({{"거래처", "  박 영희 ", "031-555-0000", "", "135-080",
-                  "서울특별시 강남구 역삼1동   600~700", "  뒤 공백 "},
+        UseBook({{"거래처", "  박 영희 ", "031-555-0000", "", "135-080", "서울특별시 강남구 역삼1동   600~700",
+                  "  뒤 공백 "},
                  {"친구", "이몽룡", "", "", "", "", ""}});
         const QList<QStringList> before = StoredRows(book_);
         QStringList shown;
         QString title, label;
         bool closed = false;
-        QVERIFY(WhileShown([] { Form2->OpenForEdit(); }, [&] {
-            shown = Fields();
-            title = Form2->windowTitle();
-            label = Form2->Label2->text();
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            closed = !Form2->isVisible();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForEdit(); },
+                           [&] {
+                               shown = Fields();
+                               title = Form2->windowTitle();
+                               label = Form2->Label2->text();
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                               closed = !Form2->isVisible();
+                           }));
         QCOMPARE(title, QStringLiteral("정보 수정"));
         QCOMPARE(label, QStringLiteral("정보 수정"));
         QCOMPARE(Form2->EntryMode, 1);
@@ -276,14 +277,15 @@ private slots:
         UseBook({{"친구", "이몽룡", "", "", "", "", ""}});
         bool open = false;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Form2->tel->setText(QStringLiteral("02-000-0000"));
-            Form2->names->setText(name);
-            Form2->tel->setFocus();
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            open = Form2->isVisible();
-            focus = Form2->focusWidget();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Form2->tel->setText(QStringLiteral("02-000-0000"));
+                               Form2->names->setText(name);
+                               Form2->tel->setFocus();
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                               open = Form2->isVisible();
+                               focus = Form2->focusWidget();
+                           }));
         const QList<QStringList> rows = StoredRows(book_);
         if (saved) {
             QVERIFY(!open);
@@ -311,8 +313,7 @@ private slots:
         const QString before = QStringLiteral("이전 주소");
         QTest::newRow("empty postal code") << QString() << before;
         QTest::newRow("postal code not in the directory") << QStringLiteral("999-999") << before;
-        QTest::newRow("one row") << QStringLiteral("110-041")
-                                 << QStringLiteral("서울특별시 종로구 청운동   1~50");
+        QTest::newRow("one row") << QStringLiteral("110-041") << QStringLiteral("서울특별시 종로구 청운동   1~50");
         QTest::newRow("several rows, the last remains")
             << QStringLiteral("135-080") << QStringLiteral("서울특별시 강남구 역삼3동   ");
     }
@@ -324,13 +325,14 @@ private slots:
         UseBook({});
         QString shown;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Form2->add1->setText(QStringLiteral("이전 주소"));
-            Form2->zip->setText(zip);
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-            shown = Form2->add1->text();
-            focus = Form2->focusWidget();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Form2->add1->setText(QStringLiteral("이전 주소"));
+                               Form2->zip->setText(zip);
+                               QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                               shown = Form2->add1->text();
+                               focus = Form2->focusWidget();
+                           }));
         QCOMPARE(shown, add1);
         QCOMPARE(focus, static_cast<QWidget*>(Form2->add2));
         QVERIFY(boxes_.isEmpty());
@@ -339,12 +341,13 @@ private slots:
     void lookedUpAddressIsSavedWithItsBlanks()
     {
         UseBook({});
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Commit(Form2->names, QStringLiteral("성춘향"));
-            Form2->zip->setText(QStringLiteral("110-042"));
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Commit(Form2->names, QStringLiteral("성춘향"));
+                               Form2->zip->setText(QStringLiteral("110-042"));
+                               QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                           }));
         const QList<QStringList> rows = StoredRows(book_);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][5], QStringLiteral("110-042"));
@@ -356,17 +359,18 @@ private slots:
         UseBook({});
         QString shown;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            QTemporaryDir empty;
-            SetExeFolder(empty.path());  // no zipcode.db there
-            Form2->add1->setText(QStringLiteral("그대로"));
-            Form2->zip->setText(QStringLiteral("110-041"));
-            Form2->tel->setFocus();
-            Form2->Button3->click();
-            shown = Form2->add1->text();
-            focus = Form2->focusWidget();
-            SetExeFolder(dir_.path());
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               QTemporaryDir empty;
+                               SetExeFolder(empty.path());  // no zipcode.db there
+                               Form2->add1->setText(QStringLiteral("그대로"));
+                               Form2->zip->setText(QStringLiteral("110-041"));
+                               Form2->tel->setFocus();
+                               Form2->Button3->click();
+                               shown = Form2->add1->text();
+                               focus = Form2->focusWidget();
+                               SetExeFolder(dir_.path());
+                           }));
         QCOMPARE(shown, QStringLiteral("그대로"));
         QCOMPARE(focus, static_cast<QWidget*>(Form2->tel));
         QCOMPARE(ErrorTexts().size(), 1);
@@ -396,14 +400,15 @@ private slots:
         QList<QStringList> before;
         QStringList after;
         bool stillOpen = false;
-        QVERIFY(WhileShown([] { Form2->OpenForEdit(); }, [&] {
-            Exec(book_, QStringLiteral("DELETE FROM ADDRESS_LIST WHERE name='이몽룡'"));
-            before = StoredRows(book_);
-            Form2->add1->setText(QStringLiteral("새로 적은 주소"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            stillOpen = Form2->isVisible();
-            after = Fields();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForEdit(); },
+                           [&] {
+                               Exec(book_, QStringLiteral("DELETE FROM ADDRESS_LIST WHERE name='이몽룡'"));
+                               before = StoredRows(book_);
+                               Form2->add1->setText(QStringLiteral("새로 적은 주소"));
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                               stillOpen = Form2->isVisible();
+                               after = Fields();
+                           }));
         QVERIFY(stillOpen);
         QCOMPARE(after[1], QStringLiteral("이몽룡"));
         QCOMPARE(after[5], QStringLiteral("새로 적은 주소"));
@@ -428,23 +433,23 @@ private slots:
         Exec(book_, QStringLiteral("CREATE TRIGGER refuse %1 ON ADDRESS_LIST BEGIN "
                                    "SELECT RAISE(ABORT, 'refused by test'); END")
                         .arg(trigger));
-        const QStringList typed = {QStringLiteral("새분류"), QStringLiteral("변학도"),
-                                   QStringLiteral("02-1"), QStringLiteral("010-2"),
-                                   QStringLiteral("110-041"), QStringLiteral("주소 하나"),
+        const QStringList typed = {QStringLiteral("새분류"), QStringLiteral("변학도"),  QStringLiteral("02-1"),
+                                   QStringLiteral("010-2"),  QStringLiteral("110-041"), QStringLiteral("주소 하나"),
                                    QStringLiteral("주소 둘")};
         bool openAfterFailure = false, closedAfterRetry = false;
         QStringList kept;
         int mode = -1;
-        QVERIFY(WhileShown([edit] { edit ? Form2->OpenForEdit() : Form2->OpenForNew(); }, [&] {
-            SetFields(typed);
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            openAfterFailure = Form2->isVisible();
-            kept = Fields();
-            mode = Form2->EntryMode;
-            Exec(book_, QStringLiteral("DROP TRIGGER refuse"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);  // the same kind of save again
-            closedAfterRetry = !Form2->isVisible();
-        }));
+        QVERIFY(WhileShown([edit] { edit ? Form2->OpenForEdit() : Form2->OpenForNew(); },
+                           [&] {
+                               SetFields(typed);
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                               openAfterFailure = Form2->isVisible();
+                               kept = Fields();
+                               mode = Form2->EntryMode;
+                               Exec(book_, QStringLiteral("DROP TRIGGER refuse"));
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);  // the same kind of save again
+                               closedAfterRetry = !Form2->isVisible();
+                           }));
         QVERIFY(openAfterFailure);
         QCOMPARE(kept, typed);
         QCOMPARE(mode, edit ? 1 : 0);
@@ -467,11 +472,12 @@ private slots:
                 shownAtError = Form2->isVisible();
         };
         bool closed = false;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Commit(Form2->names, QStringLiteral("향단"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            closed = !Form2->isVisible();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Commit(Form2->names, QStringLiteral("향단"));
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                               closed = !Form2->isVisible();
+                           }));
         QCOMPARE(ErrorTexts().size(), 1);
         QVERIFY(ErrorTexts()[0].contains(QStringLiteral("num")));
         QVERIFY(shownAtError);  // the refresh ran while the dialog was still shown
@@ -481,8 +487,7 @@ private slots:
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM ADDRESS_LIST", -1, &st, nullptr);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                 QStringLiteral("향단"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("향단"));
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -498,10 +503,11 @@ private slots:
         SetDatabasePath(dir_.filePath(QStringLiteral("missing/address.db")));
         QStringList itemsShown;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            itemsShown = Items(Form2->units);
-            focus = Form2->focusWidget();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               itemsShown = Items(Form2->units);
+                               focus = Form2->focusWidget();
+                           }));
         QCOMPARE(itemsShown, items);
         QCOMPARE(focus, static_cast<QWidget*>(Form2->add1));
         QCOMPARE(ErrorTexts().size(), 1);
@@ -527,17 +533,18 @@ private slots:
         UseBook({{"친구", "이몽룡", "", "", "", "", ""}});
         const QList<QStringList> before = StoredRows(book_);
         Form1->grid->SetCurrentRow(1);
-        const QStringList typed = {QStringLiteral("동창"), QStringLiteral("방자"), QString(),
-                                   QString(), QString(), QString(), QString()};
+        const QStringList typed = {
+            QStringLiteral("동창"), QStringLiteral("방자"), QString(), QString(), QString(), QString(), QString()};
         bool closed = false;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            SetFields(typed);
-            if (closeBox)
-                Form2->close();
-            else
-                QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-            closed = !Form2->isVisible();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               SetFields(typed);
+                               if (closeBox)
+                                   Form2->close();
+                               else
+                                   QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+                               closed = !Form2->isVisible();
+                           }));
         QVERIFY(closed);
         QCOMPARE(StoredRows(book_), before);
         QVERIFY(boxes_.isEmpty());
@@ -548,15 +555,16 @@ private slots:
     {
         UseBook({});
         bool open = false;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Commit(Form2->names, QStringLiteral("월매"));
-            QTest::keyClick(Form2->names, Qt::Key_Return);
-            QTest::keyClick(Form2->names, Qt::Key_Escape);
-            Form2->Button1->setFocus();
-            QTest::keyClick(Form2->Button1, Qt::Key_Enter);
-            QTest::keyClick(Form2->Button1, Qt::Key_Escape);
-            open = Form2->isVisible();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Commit(Form2->names, QStringLiteral("월매"));
+                               QTest::keyClick(Form2->names, Qt::Key_Return);
+                               QTest::keyClick(Form2->names, Qt::Key_Escape);
+                               Form2->Button1->setFocus();
+                               QTest::keyClick(Form2->Button1, Qt::Key_Enter);
+                               QTest::keyClick(Form2->Button1, Qt::Key_Escape);
+                               open = Form2->isVisible();
+                           }));
         QVERIFY(open);
         QVERIFY(StoredRows(book_).isEmpty());
     }
@@ -565,16 +573,17 @@ private slots:
     {
         UseBook({});
         QList<QWidget*> visited;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            for (int i = 0; i < 11; ++i) {
-                QWidget* w = Form2->focusWidget();
-                visited << w;
-                QTest::keyClick(w, Qt::Key_Tab);
-            }
-        }));
-        const QList<QWidget*> expected = {Form2->units, Form2->names, Form2->tel, Form2->cell,
-                                          Form2->zip, Form2->Button3, Form2->Button4, Form2->add1,
-                                          Form2->add2, Form2->Button1, Form2->Button2};
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               for (int i = 0; i < 11; ++i) {
+                                   QWidget* w = Form2->focusWidget();
+                                   visited << w;
+                                   QTest::keyClick(w, Qt::Key_Tab);
+                               }
+                           }));
+        const QList<QWidget*> expected = {Form2->units, Form2->names,   Form2->tel,     Form2->cell,
+                                          Form2->zip,   Form2->Button3, Form2->Button4, Form2->add1,
+                                          Form2->add2,  Form2->Button1, Form2->Button2};
         QCOMPARE(visited, expected);
     }
 
@@ -582,13 +591,14 @@ private slots:
     {
         UseBook({{"Alpha", "이몽룡", "", "", "", "", ""}});
         QString typed;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::keyClicks(Form2->units, QStringLiteral("Al"));
-            QTest::keyClick(Form2->units, Qt::Key_Return);
-            typed = Form2->units->currentText();
-            Commit(Form2->names, QStringLiteral("춘향"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               QTest::keyClicks(Form2->units, QStringLiteral("Al"));
+                               QTest::keyClick(Form2->units, Qt::Key_Return);
+                               typed = Form2->units->currentText();
+                               Commit(Form2->names, QStringLiteral("춘향"));
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                           }));
         QCOMPARE(typed, QStringLiteral("Al"));
         QCOMPARE(StoredRows(book_).back()[1], QStringLiteral("Al"));
         QStringList items;
@@ -602,17 +612,18 @@ private slots:
         UseBook({});
         int windows = 0;
         QString keywordAfterSecondPress;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            QVERIFY(Form5->isVisible());
-            Commit(Form5->keyword, QStringLiteral("역삼"));
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            keywordAfterSecondPress = Form5->keyword->text();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<TForm5*>(w) && w->isVisible())
-                    ++windows;
-            QVERIFY(Form2->isVisible());
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               QVERIFY(Form5->isVisible());
+                               Commit(Form5->keyword, QStringLiteral("역삼"));
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               keywordAfterSecondPress = Form5->keyword->text();
+                               for (QWidget* w : QApplication::topLevelWidgets())
+                                   if (qobject_cast<TForm5*>(w) && w->isVisible())
+                                       ++windows;
+                               QVERIFY(Form2->isVisible());
+                           }));
         QCOMPARE(windows, 1);
         QCOMPARE(keywordAfterSecondPress, QStringLiteral("역삼"));
         Form5->hide();
@@ -632,17 +643,17 @@ private slots:
     {
         QFETCH(int, field);
         UseBook({});
-        QWidget* fields[] = {Form2->units, Form2->names, nullptr, nullptr, nullptr, Form2->add1,
-                             Form2->add2};
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            if (field != 1)
-                Commit(Form2->names, QStringLiteral("이름"));
-            QWidget* w = fields[field];
-            w->setFocus();
-            Commit(w, QStringLiteral("가나"));
-            Compose(w, QStringLiteral("다"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        }));
+        QWidget* fields[] = {Form2->units, Form2->names, nullptr, nullptr, nullptr, Form2->add1, Form2->add2};
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               if (field != 1)
+                                   Commit(Form2->names, QStringLiteral("이름"));
+                               QWidget* w = fields[field];
+                               w->setFocus();
+                               Commit(w, QStringLiteral("가나"));
+                               Compose(w, QStringLiteral("다"));
+                               QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                           }));
         const QList<QStringList> rows = StoredRows(book_);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][1 + field], QStringLiteral("가나다"));
@@ -652,13 +663,14 @@ private slots:
     void compositionCommittedBeforeAddressLookup()
     {
         UseBook({});
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Form2->add2->setFocus();
-            Commit(Form2->add2, QStringLiteral("101동 20"));
-            Compose(Form2->add2, QStringLiteral("호"));
-            Form2->zip->setText(QStringLiteral("110-041"));
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Form2->add2->setFocus();
+                               Commit(Form2->add2, QStringLiteral("101동 20"));
+                               Compose(Form2->add2, QStringLiteral("호"));
+                               Form2->zip->setText(QStringLiteral("110-041"));
+                               QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                           }));
         QCOMPARE(Form2->add2->text(), QStringLiteral("101동 20호"));
     }
 };

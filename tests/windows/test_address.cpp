@@ -40,7 +40,10 @@ const std::vector<QStringList> kRows = {
     {"가족", "윤서연", "02-888-8888", "010-8888-8888", "800-808", "제주특별자치도 제주시 연동", "8"},
 };
 
-AddressListModel* Model() { return Form1->model; }
+AddressListModel* Model()
+{
+    return Form1->model;
+}
 
 QStringList Names()
 {
@@ -209,7 +212,7 @@ private slots:
         QCOMPARE(Form1->Image1->geometry(), QRect(0, 0, 786, 67));
         QCOMPARE(Form1->Image15->geometry(), QRect(1, 0, 350, 70));
         const QList<std::pair<TImage*, int>> pictures = {
-            {Form1->Image2, 8},   {Form1->Image9, 110}, {Form1->Image4, 130},  {Form1->Image10, 232},
+            {Form1->Image2, 8},   {Form1->Image9, 110},  {Form1->Image4, 130}, {Form1->Image10, 232},
             {Form1->Image5, 252}, {Form1->Image12, 354}, {Form1->Image6, 374}, {Form1->Image13, 476},
             {Form1->Image7, 501}, {Form1->Image11, 598}, {Form1->Image8, 700}};
         for (const auto& [image, left] : pictures)
@@ -256,8 +259,8 @@ private slots:
         const LabelSource& list = Form1->List();
         QCOMPARE(list.RowCount(), 9);
         QCOMPARE(Form1->stbarPanel1->text(), QStringLiteral("8 건이 검색되었습니다.    "));
-        const QStringList headers = {"번호", "   소속", "  이름", "전화번호", "핸드폰번호", "우편번호",
-                                     "             주소", ""};
+        const QStringList headers = {"번호",     "   소속",           "  이름", "전화번호", "핸드폰번호",
+                                     "우편번호", "             주소", ""};
         for (int c = 0; c < 8; ++c) {
             QCOMPARE(list.Cell(c, 0), headers[c]);
             QCOMPARE(Model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
@@ -313,8 +316,8 @@ private slots:
         QTest::addColumn<int>("pick");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("가족 picked") << 2 << QStringList{"김철수", "박민수", "윤서연"};
-        QTest::newRow("전체 picked") << 0 << QStringList{"김철수", "이영희", "박민수", "최지훈", "정수진",
-                                                       "강민호", "조은비", "윤서연"};
+        QTest::newRow("전체 picked") << 0 << QStringList{"김철수", "이영희", "박민수", "최지훈",
+                                                         "정수진", "강민호", "조은비", "윤서연"};
     }
     void categoryFilter()
     {

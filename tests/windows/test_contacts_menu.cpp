@@ -36,7 +36,10 @@ QStringList Names()
     return names;
 }
 
-QModelIndexList Selected() { return Form1->grid->selectionModel()->selectedIndexes(); }
+QModelIndexList Selected()
+{
+    return Form1->grid->selectionModel()->selectedIndexes();
+}
 
 }  // namespace
 
@@ -45,8 +48,8 @@ class TestContactsMenu : public QObject {
     QTemporaryDir dir_;
     QList<Box> boxes_;
     QList<FileDialogSeen> questions_;
-    QStringList answer_;        // what the file dialog answers
-    QStringList menuTexts_;     // the items of the last menu opened
+    QStringList answer_;     // what the file dialog answers
+    QStringList menuTexts_;  // the items of the last menu opened
 
     // Right-clicks the list's row (1 = first data row) through the window, as the mouse does,
     // and picks the item with the given text from the menu that opens (empty: closes it).
@@ -105,8 +108,9 @@ private slots:
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         RightClickRow(3, QString());
         // The postal directory's items, the restore and the sync follow the contacts' own, each after a separator.
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
-                                         "", "백업에서 되돌리기…", "", "동기화 설정…", "지금 동기화\tF5"}));
+        QCOMPARE(menuTexts_,
+                 (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "", "우편번호 자료 가져오기…",
+                              "우편번호 새로 찾기…", "", "백업에서 되돌리기…", "", "동기화 설정…", "지금 동기화\tF5"}));
         QCOMPARE(Form1->grid->CurrentRow(), 2);
         QCOMPARE(Selected(), before);
         QVERIFY(boxes_.isEmpty());
@@ -133,8 +137,9 @@ private slots:
         QCOMPARE(questions_[0].owner.data(), Form1);
         QCOMPARE(boxes_.size(), 1);
         QCOMPARE(boxes_[0].kind, Box::Plain);
-        QCOMPARE(boxes_[0].text, QStringLiteral("가져오기를 마쳤습니다.\n읽음 3건, 추가 1건, 중복으로 건너뜀 1건, 거부 1건\n\n"
-                                                "거부된 항목:\nphone.vcf 13행: 이름도 전화번호도 없습니다"));
+        QCOMPARE(boxes_[0].text,
+                 QStringLiteral("가져오기를 마쳤습니다.\n읽음 3건, 추가 1건, 중복으로 건너뜀 1건, 거부 1건\n\n"
+                                "거부된 항목:\nphone.vcf 13행: 이름도 전화번호도 없습니다"));
         QCOMPARE(Names(), (QStringList{"김철수", "이영희", "박민수", "최지훈"}));
         QCOMPARE(Form1->stbarPanel1->text(), QStringLiteral("4 건이 검색되었습니다.    "));
         QCOMPARE(Form1->grid->CurrentRow(), 2);

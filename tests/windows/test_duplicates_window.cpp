@@ -42,8 +42,8 @@ private slots:
             for (int i = 0; i < form.choices[5]->count(); ++i)
                 offeredAddress << form.choices[5]->itemText(i);
             column3 = form.entries->item(3, 2)->text();  // the third entry's mobile, side by side
-            form.choices[0]->setCurrentIndex(1);  // 동창
-            form.choices[5]->setCurrentIndex(1);  // the longer address
+            form.choices[0]->setCurrentIndex(1);         // 동창
+            form.choices[5]->setCurrentIndex(1);         // the longer address
             form.MergeButton->click();
             QVERIFY(form.groupList->count() == 0);
             form.CloseButton->click();
@@ -58,8 +58,9 @@ private slots:
         QCOMPARE(removed[1].num, QStringLiteral("4"));
         const auto kept = AddressStore::LoadEntry(QStringLiteral("1"));
         QVERIFY(kept);
-        QCOMPARE((QStringList{kept->unit, kept->name, kept->tel, kept->cell, kept->zip, kept->address1, kept->address2}),
-                 (QStringList{"동창", "김철수", "02-123-4567", "02-123-4567", "06236", "서울 강남구 테헤란로", "101호"}));
+        QCOMPARE(
+            (QStringList{kept->unit, kept->name, kept->tel, kept->cell, kept->zip, kept->address1, kept->address2}),
+            (QStringList{"동창", "김철수", "02-123-4567", "02-123-4567", "06236", "서울 강남구 테헤란로", "101호"}));
         QCOMPARE(testsupport::Dump(Book()).size(), 2);
     }
 

@@ -55,8 +55,8 @@ private slots:
         qputenv("HOME", QFile::encodeName(home_));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         SetExeFolder(program_);
-        testsupport::MakeBook(program_ + "/address.db",
-                              {{"친구", "홍길동", "02-123-4567", "010-1234-5678", "06236", "서울특별시 강남구", "1층"}});
+        testsupport::MakeBook(program_ + "/address.db", {{"친구", "홍길동", "02-123-4567", "010-1234-5678", "06236",
+                                                          "서울특별시 강남구", "1층"}});
         SetDatabasePath(program_ + "/address.db");
         QVERIFY(testsupport::OpenProgramWindows());
         testsupport::SetResponder([this](const Box& b) {
@@ -86,13 +86,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("format");
-        QTest::newRow("vCard, bare name") << 0 << "목록" << "목록.vcf" << "vcard";
-        QTest::newRow("CSV, bare name") << 1 << "목록" << "목록.csv" << "csv";
-        QTest::newRow("Excel, bare name") << 2 << "목록" << "목록.xlsx" << "xlsx";
-        QTest::newRow("Excel filter, .csv typed") << 2 << "목록.csv" << "목록.csv" << "csv";
-        QTest::newRow("vCard filter, .csv typed") << 0 << "목록.csv" << "목록.csv" << "csv";
-        QTest::newRow("CSV filter, .vcf typed") << 1 << "목록.vcf" << "목록.vcf" << "vcard";
-        QTest::newRow("CSV filter, upper-case .CSV") << 1 << "목록.CSV" << "목록.CSV" << "csv";
+        QTest::newRow("vCard, bare name") << 0 << "목록"
+                                          << "목록.vcf"
+                                          << "vcard";
+        QTest::newRow("CSV, bare name") << 1 << "목록"
+                                        << "목록.csv"
+                                        << "csv";
+        QTest::newRow("Excel, bare name") << 2 << "목록"
+                                          << "목록.xlsx"
+                                          << "xlsx";
+        QTest::newRow("Excel filter, .csv typed") << 2 << "목록.csv"
+                                                  << "목록.csv"
+                                                  << "csv";
+        QTest::newRow("vCard filter, .csv typed") << 0 << "목록.csv"
+                                                  << "목록.csv"
+                                                  << "csv";
+        QTest::newRow("CSV filter, .vcf typed") << 1 << "목록.vcf"
+                                                << "목록.vcf"
+                                                << "vcard";
+        QTest::newRow("CSV filter, upper-case .CSV") << 1 << "목록.CSV"
+                                                     << "목록.CSV"
+                                                     << "csv";
     }
     void exportFilterAndExtension()
     {

@@ -52,9 +52,9 @@ const QString kHangul = QStringLiteral("hangul");
 
 QDBusMessage Controller(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-        QStringLiteral("org.fcitx.Fcitx.Controller1"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                                       QStringLiteral("org.fcitx.Fcitx.Controller1"), method);
     call.setArguments(args);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
 }
@@ -72,17 +72,16 @@ QDBusConnection IBusBus()
             continue;
         for (const QByteArray& line : f.readAll().split('\n'))
             if (line.startsWith("IBUS_ADDRESS="))
-                return QDBusConnection::connectToBus(QString::fromLocal8Bit(line.mid(13)),
-                                                     QStringLiteral("test-ibus"));
+                return QDBusConnection::connectToBus(QString::fromLocal8Bit(line.mid(13)), QStringLiteral("test-ibus"));
     }
     return bus;
 }
 
 QDBusMessage IBus(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
-        QStringLiteral("org.freedesktop.IBus"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+                                       QStringLiteral("org.freedesktop.IBus"), method);
     call.setArguments(args);
     return IBusBus().call(call, QDBus::Block, 2000);
 }
@@ -123,8 +122,8 @@ bool WaitForInputMethod(const QString& name)
 {
     if (testsupport::WaitFor([&] { return CurrentInputMethod() == name; }))
         return true;
-    qWarning("the input method is '%s', not '%s'; the framework's log:\n%s",
-             qPrintable(CurrentInputMethod()), qPrintable(name),
+    qWarning("the input method is '%s', not '%s'; the framework's log:\n%s", qPrintable(CurrentInputMethod()),
+             qPrintable(name),
              qPrintable(g_desktop->Log(g_ibus ? QStringLiteral("ibus.log") : QStringLiteral("fcitx5.log"))));
     return false;
 }
@@ -155,7 +154,7 @@ class TestHangulInput : public QObject {
     Q_OBJECT
 
 public:
-    TestHangulInput(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) {}
+    TestHangulInput(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) { }
 
 private:
     testsupport::PrivateDesktop* desktop_;
@@ -171,10 +170,10 @@ private slots:
         QVERIFY2(up_, qPrintable(desktop_->Why()));
         // The framework takes a moment to come up on its bus.
         if (g_ibus) {
-            QTRY_VERIFY2_WITH_TIMEOUT(IBusBus().isConnected() && IBusBus().interface() &&
-                                          IBusBus().interface()->isServiceRegistered(
-                                              QStringLiteral("org.freedesktop.IBus")),
-                                      qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), testsupport::kWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                IBusBus().isConnected() && IBusBus().interface() &&
+                    IBusBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.IBus")),
+                qPrintable(desktop_->Log(QStringLiteral("ibus.log"))), testsupport::kWaitMs);
         } else {
             QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
             QVERIFY(bus);
@@ -185,11 +184,11 @@ private slots:
         QVERIFY(dir_.isValid());
         SetExeFolder(dir_.path());
         book_ = dir_.filePath(QStringLiteral("address.db"));
-        testsupport::MakeBook(book_, {{QStringLiteral("친구"), QStringLiteral("홍길동"),
-                                       QStringLiteral("02-123-4567"), QString(), QString(),
-                                       QString(), QString()}});
+        testsupport::MakeBook(book_, {{QStringLiteral("친구"), QStringLiteral("홍길동"), QStringLiteral("02-123-4567"),
+                                       QString(), QString(), QString(), QString()}});
         SetDatabasePath(book_);
-        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")), {{"135-080", "서울특별시", "강남구", "역삼1동", "", "", "600~700"}});
+        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")),
+                                   {{"135-080", "서울특별시", "강남구", "역삼1동", "", "", "600~700"}});
         QVERIFY(testsupport::OpenProgramWindows());
     }
 
@@ -270,19 +269,20 @@ private slots:
         QVERIFY(WaitForInputMethod(kLatin));
 
         QString afterName, inTel;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            QVERIFY(ClickOn(Form2->tel));
-            QTRY_VERIFY(Form2->tel->hasFocus());
-            QVERIFY(SwitchToLatin());
-            QVERIFY(ClickOn(Form2->names));
-            QTRY_VERIFY(Form2->names->hasFocus());
-            QVERIFY(WaitForInputMethod(kHangul));
-            afterName = CurrentInputMethod();
-            QVERIFY(ClickOn(Form2->tel));
-            QTRY_VERIFY(Form2->tel->hasFocus());
-            QVERIFY(WaitUntilSettled());
-            inTel = CurrentInputMethod();
-        }));
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       QVERIFY(ClickOn(Form2->tel));
+                                                       QTRY_VERIFY(Form2->tel->hasFocus());
+                                                       QVERIFY(SwitchToLatin());
+                                                       QVERIFY(ClickOn(Form2->names));
+                                                       QTRY_VERIFY(Form2->names->hasFocus());
+                                                       QVERIFY(WaitForInputMethod(kHangul));
+                                                       afterName = CurrentInputMethod();
+                                                       QVERIFY(ClickOn(Form2->tel));
+                                                       QTRY_VERIFY(Form2->tel->hasFocus());
+                                                       QVERIFY(WaitUntilSettled());
+                                                       inTel = CurrentInputMethod();
+                                                   }));
         QCOMPARE(afterName, kHangul);
         QCOMPARE(inTel, kHangul);
     }
@@ -291,29 +291,30 @@ private slots:
     void entryDialogNameAfterALatinField()
     {
         QString latinTel, name, digitsTel;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            QVERIFY(ClickOn(Form2->tel));
-            QTRY_VERIFY(Form2->tel->hasFocus());
-            QVERIFY(SwitchToLatin());
-            QVERIFY(TypeKeys(QStringLiteral("tel 010")));
-            QTRY_COMPARE(Form2->tel->text(), QStringLiteral("tel 010"));
-            latinTel = Form2->tel->text();
-            QCOMPARE(CurrentInputMethod(), kLatin);
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       QVERIFY(ClickOn(Form2->tel));
+                                                       QTRY_VERIFY(Form2->tel->hasFocus());
+                                                       QVERIFY(SwitchToLatin());
+                                                       QVERIFY(TypeKeys(QStringLiteral("tel 010")));
+                                                       QTRY_COMPARE(Form2->tel->text(), QStringLiteral("tel 010"));
+                                                       latinTel = Form2->tel->text();
+                                                       QCOMPARE(CurrentInputMethod(), kLatin);
 
-            QVERIFY(ClickOn(Form2->names));
-            QTRY_VERIFY(Form2->names->hasFocus());
-            QVERIFY(WaitForInputMethod(kHangul));
-            QVERIFY(TypeKeys(kKimCheolsuKeys));
-            // Tab commits the last syllable and selects the telephone number.
-            QVERIFY(PressKey(QStringLiteral("Tab")));
-            QTRY_COMPARE(Form2->names->text(), kKimCheolsu);
-            name = Form2->names->text();
-            QTRY_VERIFY(Form2->tel->hasFocus());
-            // Digits and hyphens come through as typed, whatever the mode.
-            QVERIFY(TypeKeys(QStringLiteral("02-555-0101")));
-            QTRY_COMPARE(Form2->tel->text(), QStringLiteral("02-555-0101"));
-            digitsTel = Form2->tel->text();
-        }));
+                                                       QVERIFY(ClickOn(Form2->names));
+                                                       QTRY_VERIFY(Form2->names->hasFocus());
+                                                       QVERIFY(WaitForInputMethod(kHangul));
+                                                       QVERIFY(TypeKeys(kKimCheolsuKeys));
+                                                       // Tab commits the last syllable and selects the telephone number.
+                                                       QVERIFY(PressKey(QStringLiteral("Tab")));
+                                                       QTRY_COMPARE(Form2->names->text(), kKimCheolsu);
+                                                       name = Form2->names->text();
+                                                       QTRY_VERIFY(Form2->tel->hasFocus());
+                                                       // Digits and hyphens come through as typed, whatever the mode.
+                                                       QVERIFY(TypeKeys(QStringLiteral("02-555-0101")));
+                                                       QTRY_COMPARE(Form2->tel->text(), QStringLiteral("02-555-0101"));
+                                                       digitsTel = Form2->tel->text();
+                                                   }));
         QCOMPARE(latinTel, QStringLiteral("tel 010"));
         QCOMPARE(name, kKimCheolsu);
         QCOMPARE(digitsTel, QStringLiteral("02-555-0101"));
@@ -325,36 +326,38 @@ private slots:
     {
         QString keyword, add1, add2;
         int found = 0;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            Form2->names->setText(QStringLiteral("이순신"));
-            QVERIFY(ClickOn(Form2->zip));
-            QTRY_VERIFY(Form2->zip->hasFocus());
-            QVERIFY(SwitchToLatin());
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       Form2->names->setText(QStringLiteral("이순신"));
+                                                       QVERIFY(ClickOn(Form2->zip));
+                                                       QTRY_VERIFY(Form2->zip->hasFocus());
+                                                       QVERIFY(SwitchToLatin());
 
-            QVERIFY(ClickOn(Form2->Button4));  // 우편번호검색
-            QTRY_VERIFY(Form5->isVisible());
-            QVERIFY(QTest::qWaitForWindowActive(Form5));
-            QTRY_VERIFY(Form5->keyword->hasFocus());
-            QVERIFY(WaitForInputMethod(kHangul));
-            QVERIFY(TypeKeys(kYeoksamKeys));
-            QVERIFY(PressKey(QStringLiteral("Return")));  // commits, then searches
-            QTRY_COMPARE(Form5->keyword->text(), QStringLiteral("역삼"));
-            keyword = Form5->keyword->text();
-            QTRY_COMPARE(Form5->model->RowCount(), 2);
-            found = Form5->model->Cell(1, 1) == QStringLiteral("135-080");
+                                                       QVERIFY(ClickOn(Form2->Button4));  // 우편번호검색
+                                                       QTRY_VERIFY(Form5->isVisible());
+                                                       QVERIFY(QTest::qWaitForWindowActive(Form5));
+                                                       QTRY_VERIFY(Form5->keyword->hasFocus());
+                                                       QVERIFY(WaitForInputMethod(kHangul));
+                                                       QVERIFY(TypeKeys(kYeoksamKeys));
+                                                       QVERIFY(PressKey(
+                                                           QStringLiteral("Return")));  // commits, then searches
+                                                       QTRY_COMPARE(Form5->keyword->text(), QStringLiteral("역삼"));
+                                                       keyword = Form5->keyword->text();
+                                                       QTRY_COMPARE(Form5->model->RowCount(), 2);
+                                                       found = Form5->model->Cell(1, 1) == QStringLiteral("135-080");
 
-            QVERIFY(ClickOn(Form5->Button1));  // 확인
-            QTRY_VERIFY(!Form5->isVisible());
-            QVERIFY(QTest::qWaitForWindowActive(Form2));
-            QTRY_VERIFY(Form2->add2->hasFocus());
-            QVERIFY(WaitForInputMethod(kHangul));
-            QVERIFY(TypeKeys(kKimCheolsuKeys));
-            add1 = Form2->add1->text();
-            // "수" is still being composed when the button is pressed.
-            QVERIFY(ClickOn(Form2->Button1));  // 등록
-            QTRY_VERIFY(!Form2->isVisible());
-            add2 = Form2->add2->text();
-        }));
+                                                       QVERIFY(ClickOn(Form5->Button1));  // 확인
+                                                       QTRY_VERIFY(!Form5->isVisible());
+                                                       QVERIFY(QTest::qWaitForWindowActive(Form2));
+                                                       QTRY_VERIFY(Form2->add2->hasFocus());
+                                                       QVERIFY(WaitForInputMethod(kHangul));
+                                                       QVERIFY(TypeKeys(kKimCheolsuKeys));
+                                                       add1 = Form2->add1->text();
+                                                       // "수" is still being composed when the button is pressed.
+                                                       QVERIFY(ClickOn(Form2->Button1));  // 등록
+                                                       QTRY_VERIFY(!Form2->isVisible());
+                                                       add2 = Form2->add2->text();
+                                                   }));
         QCOMPARE(keyword, QStringLiteral("역삼"));
         QVERIFY(found);
         QCOMPARE(add1, ZipcodeDirectory::FullAddress(ZipcodeDirectory::FindByZipcode(QStringLiteral("135-080")).at(0)));
@@ -372,8 +375,8 @@ int main(int argc, char** argv)
     std::vector<char*> args = testsupport::WithoutFlag(argc, argv, "--ibus", &g_ibus);
     // Each framework has its own cases, unless the command line names some.
     static QByteArray cases[] = {"ibusEngineFollowsTheFields", "mainWindowBoxesAskForHangulAndGiveTheModeBack",
-                                 "leavingKeywordForTheListGivesTheModeBack",
-                                 "entryDialogNameAfterALatinField", "secondAddressLineAfterPostalSearch"};
+                                 "leavingKeywordForTheListGivesTheModeBack", "entryDialogNameAfterALatinField",
+                                 "secondAddressLineAfterPostalSearch"};
     if (args.size() == 1) {
         if (g_ibus)
             args.push_back(cases[0].data());
@@ -386,8 +389,7 @@ int main(int argc, char** argv)
     testsupport::PrivateDesktop desktop;
     g_desktop = &desktop;
     using Input = testsupport::PrivateDesktop::Input;
-    return testsupport::RunOnDesktop<TestHangulInput>(desktop, g_ibus ? Input::IBus : Input::Fcitx5,
-                                                      std::move(args));
+    return testsupport::RunOnDesktop<TestHangulInput>(desktop, g_ibus ? Input::IBus : Input::Fcitx5, std::move(args));
 }
 
 #include "test_hangul_input.moc"

@@ -44,33 +44,37 @@ class TestListKeys : public QObject {
     QString Book() const { return ExeFolder() + QStringLiteral("address.db"); }
 
     // What the user does in the list, by gesture.
-    enum Gesture { DoubleClickRow, EnterKey, ReturnKey, KeypadEnter, DeleteKey, DoubleClickHeader,
-                   DoubleClickBelowRows };
+    enum Gesture {
+        DoubleClickRow,
+        EnterKey,
+        ReturnKey,
+        KeypadEnter,
+        DeleteKey,
+        DoubleClickHeader,
+        DoubleClickBelowRows
+    };
     void Do(Gesture g, int modelRow)
     {
         TStringGrid* grid = Form1->grid;
         switch (g) {
-        case DoubleClickRow:
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(modelRow, 2));
-            break;
+        case DoubleClickRow: QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(modelRow, 2)); break;
         case EnterKey:
         case ReturnKey:
         case KeypadEnter:
         case DeleteKey:
             grid->setFocus();
             grid->SetCurrentRow(modelRow + 1);
-            QTest::keyClick(grid, g == DeleteKey ? Qt::Key_Delete
-                                  : g == ReturnKey ? Qt::Key_Return
-                                                   : Qt::Key_Enter,
+            QTest::keyClick(grid,
+                            g == DeleteKey   ? Qt::Key_Delete
+                            : g == ReturnKey ? Qt::Key_Return
+                                             : Qt::Key_Enter,
                             g == KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier);
             break;
         case DoubleClickHeader:
-            QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                               QPoint(60, 12));
+            QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(60, 12));
             break;
         case DoubleClickBelowRows:
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
-                               QPoint(60, grid->viewport()->height() - 5));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(60, grid->viewport()->height() - 5));
             break;
         }
     }
@@ -123,10 +127,11 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, name);
         QString caption, shown;
-        const bool opened = testsupport::WhileEntryDialogShown([&] { Do(Gesture(gesture), row); }, [&] {
-            caption = Form2->windowTitle();
-            shown = Form2->names->text();
-        });
+        const bool opened = testsupport::WhileEntryDialogShown([&] { Do(Gesture(gesture), row); },
+                                                               [&] {
+                                                                   caption = Form2->windowTitle();
+                                                                   shown = Form2->names->text();
+                                                               });
         QVERIFY(opened);
         QCOMPARE(caption, QStringLiteral("정보 수정"));
         QCOMPARE(shown, name);

@@ -36,8 +36,8 @@ class TestPostalCodes : public QObject {
     void Pick(const QString& item)
     {
         const QRect cell = Form1->grid->visualRect(Form1->model->index(0, 2));
-        QVERIFY(!testsupport::RightClickMenu(Form1, Form1->grid->viewport()->mapTo(Form1, cell.center()), item)
-                     .isEmpty());
+        QVERIFY(
+            !testsupport::RightClickMenu(Form1, Form1->grid->viewport()->mapTo(Form1, cell.center()), item).isEmpty());
     }
 
 private slots:
@@ -51,19 +51,21 @@ private slots:
                   "04520|서울특별시||중구||||세종대로||0|1|0|99|0|3\n"
                   "04521|서울특별시||중구||||세종대로||0|50|0|120|0|3\n");
         // A building of Korea Post's building file: its old code 100-102 went to 04521 alone.
-        WriteFile(dir_.filePath("buildings.txt"),
-                  "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
-                  "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
-                  "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\n"
-                  "04521|서울특별시||중구||||111403100002|태평로||0|10|0|1|||1114010300|태평로1가|||0|31|01|0|100-102|001\n");
+        WriteFile(
+            dir_.filePath("buildings.txt"),
+            "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명코드|도로명|도로명영문|지하여부|건물번호본번|"
+            "건물번호부번|건물관리번호|다량배달처명|시군구용건물명|법정동코드|법정동명|리명|행정동명|산여부|"
+            "지번본번|읍면동일련번호|지번부번|구우편번호|우편번호일련번호\n"
+            "04521|서울특별시||중구||||111403100002|태평로||0|10|0|1|||1114010300|태평로1가|||0|31|01|0|100-102|001\n");
         PostalImport::Import(PostalImport::FilesOf({dir_.filePath("road.txt"), dir_.filePath("buildings.txt")}),
                              dir_.filePath("zipcode.db"), {});
         SetDatabasePath(dir_.filePath("address.db"));
-        MakeBook(DatabasePath(), {{"가족", "김철수", "02-1", "010-1", "110-030", "서울특별시 종로구 자하문로 17", "1층"},
-                                  {"가족", "이영희", "02-2", "010-2", "100-101", "서울특별시 중구 세종대로 60", ""},
-                                  {"친구", "박민수", "02-3", "010-3", "", "서울특별시 종로구 자하문로 19", ""},
-                                  {"친구", "최지우", "", "", "", "어딘가", ""},
-                                  {"친구", "정우성", "", "", "06236", "서울특별시 강남구 테헤란로 152", ""}});
+        MakeBook(DatabasePath(),
+                 {{"가족", "김철수", "02-1", "010-1", "110-030", "서울특별시 종로구 자하문로 17", "1층"},
+                  {"가족", "이영희", "02-2", "010-2", "100-101", "서울특별시 중구 세종대로 60", ""},
+                  {"친구", "박민수", "02-3", "010-3", "", "서울특별시 종로구 자하문로 19", ""},
+                  {"친구", "최지우", "", "", "", "어딘가", ""},
+                  {"친구", "정우성", "", "", "06236", "서울특별시 강남구 테헤란로 152", ""}});
         QVERIFY(OpenProgramWindows());
         SetResponder([this](const Box& b) {
             boxes_ << b;

@@ -37,9 +37,8 @@ using namespace testsupport;
 
 namespace {
 
-const QString kRoadHeader =
-    "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
-    "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
+const QString kRoadHeader = "우편번호|시도|시도영문|시군구|시군구영문|읍면|읍면영문|도로명|도로명영문|지하여부|"
+                            "시작건물번호(주)|시작건물번호(부)|끝건물번호(주)|끝건물번호(부)|범위종류\r\n";
 
 QByteArray Province(const QString& sido, const QString& zipPrefix, int rows)
 {
@@ -72,7 +71,7 @@ class TestPostalImportWindow : public QObject {
     Q_OBJECT
 
 public:
-    TestPostalImportWindow(PrivateDesktop*, bool up) : up_(up) {}
+    TestPostalImportWindow(PrivateDesktop*, bool up) : up_(up) { }
 
 private:
     bool up_;
@@ -117,10 +116,12 @@ private slots:
         if (!up_)
             QSKIP("no desktop (Xvfb and openbox) could be started");
         SetExeFolder(dir_.path());
-        const Run sample = RunProcess(QStringLiteral(BINARY_DIR "/zipimport"),
-                                      {"--sample", SOURCE_DIR "/data/zipcode_sample_5digit", dir_.filePath("zipcode.db")});
+        const Run sample =
+            RunProcess(QStringLiteral(BINARY_DIR "/zipimport"),
+                       {"--sample", SOURCE_DIR "/data/zipcode_sample_5digit", dir_.filePath("zipcode.db")});
         QVERIFY2(sample.code == 0, qPrintable(sample.err));
-        MakeBook(dir_.filePath("address.db"), {{"가족", "김철수", "", "", "135-080", "서울특별시 강남구 역삼동 737", ""}});
+        MakeBook(dir_.filePath("address.db"),
+                 {{"가족", "김철수", "", "", "135-080", "서울특별시 강남구 역삼동 737", ""}});
         SetDatabasePath(dir_.filePath("address.db"));
 
         zip_ = dir_.filePath("20240115_도로명주소범위.zip");
@@ -155,8 +156,8 @@ private slots:
     {
         Form5->ShowBeside();
         QVERIFY(QTest::qWaitForWindowExposed(Form5));
-        QCOMPARE(Form5->sourceLine->text(),
-                 QString("견본 자료: 우편번호가 실제와 다릅니다. 오른쪽 단추 > 우편번호 자료 가져오기로 우체국 자료를 불러오세요."));
+        QCOMPARE(Form5->sourceLine->text(), QString("견본 자료: 우편번호가 실제와 다릅니다. 오른쪽 단추 > 우편번호 "
+                                                    "자료 가져오기로 우체국 자료를 불러오세요."));
         QCOMPARE(Form5->Button1->geometry(), QRect(296, 14, 105, 43));
         QCOMPARE(Form5->Panel2->geometry(), QRect(0, 402, 419, 70));
         QCOMPARE(Form5->grid->geometry(), QRect(0, 105, 419, 297));
@@ -233,8 +234,9 @@ private slots:
         });
         watch.start();
         PickFromMenu(Form1->grid->viewport(), "우편번호 자료 가져오기…");
-        QCOMPARE(menuTexts_, (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "우편번호 자료 가져오기…", "우편번호 새로 찾기…",
-                                         "백업에서 되돌리기…", "동기화 설정…", "지금 동기화\tF5"}));
+        QCOMPARE(menuTexts_,
+                 (QStringList{"가져오기…", "내보내기…", "전화번호 정리…", "중복 정리…", "우편번호 자료 가져오기…",
+                              "우편번호 새로 찾기…", "백업에서 되돌리기…", "동기화 설정…", "지금 동기화\tF5"}));
         QTRY_VERIFY_WITH_TIMEOUT(!boxes_.isEmpty(), 120000);
         watch.stop();
         QVERIFY(cancelled);
@@ -258,7 +260,8 @@ private slots:
         PickFromMenu(Form1->grid->viewport(), "우편번호 자료 가져오기…");
         QTRY_VERIFY_WITH_TIMEOUT(!boxes_.isEmpty(), 60000);
         QCOMPARE(boxes_.last().kind, Box::Error);
-        QVERIFY2(boxes_.last().text.startsWith("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\n압축 파일 " + damaged),
+        QVERIFY2(boxes_.last().text.startsWith(
+                     "우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\n압축 파일 " + damaged),
                  qPrintable(boxes_.last().text));
         QVERIFY2(boxes_.last().text.contains("손상"), qPrintable(boxes_.last().text));
         QCOMPARE(ReadFile(target), before);
@@ -269,14 +272,16 @@ private slots:
     void rejectedRowsAndUnreadableFilesInKorean()
     {
         const QString rejects = dir_.filePath("20240115_거부.zip");
-        QCOMPARE(MakeCp949Zip(rejects, {{"범위/서울특별시.txt",
-                                         EncodeCp949(kRoadHeader + "04000|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
-                                                                   "0400|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
-                                                                   "04001|서울특별시||중구||||세종대로||0|1|0|99|0|9\r\n"
-                                                                   "04002|서울특별시||중구\r\n")}}),
-                 QString());
+        QCOMPARE(
+            MakeCp949Zip(rejects, {{"범위/서울특별시.txt",
+                                    EncodeCp949(kRoadHeader + "04000|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
+                                                              "0400|서울특별시||중구||||세종대로||0|1|0|99|0|3\r\n"
+                                                              "04001|서울특별시||중구||||세종대로||0|1|0|99|0|9\r\n"
+                                                              "04002|서울특별시||중구\r\n")}}),
+            QString());
         const QString unreadable = dir_.filePath("20240115_머리글.zip");
-        QCOMPARE(MakeCp949Zip(unreadable, {{"서울특별시.txt", EncodeCp949("우편번호|시도|주소\r\n04000|서울특별시|중구\r\n")}}),
+        QCOMPARE(MakeCp949Zip(unreadable,
+                              {{"서울특별시.txt", EncodeCp949("우편번호|시도|주소\r\n04000|서울특별시|중구\r\n")}}),
                  QString());
         const auto importFrom = [&](const QString& source) {
             boxes_.clear();
@@ -300,11 +305,12 @@ private slots:
         const QByteArray before = ReadFile(target);
         importFrom(unreadable);
         QCOMPARE(boxes_.last().kind, Box::Error);
-        QCOMPARE(boxes_.last().text,
-                 QString("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\n%1: 서울특별시.txt: 1번째 줄: "
-                         "머리글 줄에 GUGUN (시군구), 읍면, 도로명, 지하여부, 건물번호본번, 건물번호부번, 시군구용건물명 "
-                         "열이 없습니다(가장 가까운 형식: 지역별 주소 DB(건물))")
-                     .arg(unreadable));
+        QCOMPARE(
+            boxes_.last().text,
+            QString("우편번호 자료를 가져오지 못했습니다. 지금의 자료는 그대로입니다.\n%1: 서울특별시.txt: 1번째 줄: "
+                    "머리글 줄에 GUGUN (시군구), 읍면, 도로명, 지하여부, 건물번호본번, 건물번호부번, 시군구용건물명 "
+                    "열이 없습니다(가장 가까운 형식: 지역별 주소 DB(건물))")
+                .arg(unreadable));
         QCOMPARE(ReadFile(target), before);
     }
 };

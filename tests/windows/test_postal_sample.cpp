@@ -82,14 +82,15 @@ private slots:
     void lookupByFiveDigitCode()
     {
         QString found, unknown;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::keyClicks(Form2->zip, "06236");
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-            found = Form2->add1->text();
-            Form2->zip->setText("99999");
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-            unknown = Form2->add1->text();
-        }));
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       QTest::keyClicks(Form2->zip, "06236");
+                                                       QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                                                       found = Form2->add1->text();
+                                                       Form2->zip->setText("99999");
+                                                       QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                                                       unknown = Form2->add1->text();
+                                                   }));
         QCOMPARE(found, QStringLiteral("서울특별시 강남구 테헤란로   2∼204 (짝수)"));
         QCOMPARE(unknown, found);
         QVERIFY(boxes_.isEmpty());
@@ -100,18 +101,20 @@ private slots:
     {
         QString zip, add1;
         QList<QStringList> road, dong, myeon;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            SearchFor(QStringLiteral("테헤란로"));
-            road = Listed();
-            SearchFor(QStringLiteral("역삼동"));
-            dong = Listed();
-            SearchFor(QStringLiteral("강동면"));
-            myeon = Listed();
-            QTest::mouseClick(Form5->Button1, Qt::LeftButton);  // the first row
-            zip = Form2->zip->text();
-            add1 = Form2->add1->text();
-        }));
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                                                       SearchFor(QStringLiteral("테헤란로"));
+                                                       road = Listed();
+                                                       SearchFor(QStringLiteral("역삼동"));
+                                                       dong = Listed();
+                                                       SearchFor(QStringLiteral("강동면"));
+                                                       myeon = Listed();
+                                                       QTest::mouseClick(Form5->Button1,
+                                                                         Qt::LeftButton);  // the first row
+                                                       zip = Form2->zip->text();
+                                                       add1 = Form2->add1->text();
+                                                   }));
         QVERIFY(road.contains(QStringList{"06236", "서울특별시", "강남구 테헤란로   1∼203 (홀수)"}));
         for (const QStringList& row : road)
             QVERIFY2(row[2].startsWith("강남구 테헤란로   "), qPrintable(row.join('|')));

@@ -49,8 +49,7 @@ bool WhileOpen(const std::function<void()>& open, const std::function<void()>& b
     return ran;
 }
 
-template <class W>
-W* Option(const char* name)
+template <class W> W* Option(const char* name)
 {
     QWidget* window = OpenPreviewWindow();
     return window ? window->findChild<W*>(QString::fromLatin1(name)) : nullptr;
@@ -164,16 +163,17 @@ void TestPrintOptions::defaultsPrintThePlainPages()
     TForm4 form;
     const LabelList list = LabelList::Numbered(20);
     pdfName_ = dir_.filePath("defaults.pdf");
-    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QCOMPARE(Option<QComboBox>("kind")->currentText(), QString("주소 라벨"));
-        QCOMPARE(Option<QSpinBox>("start")->value(), 1);
-        QCOMPARE(Option<QDoubleSpinBox>("offsetX")->value(), 0.0);
-        QCOMPARE(Option<QDoubleSpinBox>("offsetY")->value(), 0.0);
-        // Nothing is ticked: the choice is not offered.
-        QVERIFY(Option<QCheckBox>("tickedOnly")->isHidden());
-        QVERIFY(Option<QLineEdit>("senderName")->isHidden());
-        Command("print")->trigger();
-    }));
+    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); },
+                      [&] {
+                          QCOMPARE(Option<QComboBox>("kind")->currentText(), QString("주소 라벨"));
+                          QCOMPARE(Option<QSpinBox>("start")->value(), 1);
+                          QCOMPARE(Option<QDoubleSpinBox>("offsetX")->value(), 0.0);
+                          QCOMPARE(Option<QDoubleSpinBox>("offsetY")->value(), 0.0);
+                          // Nothing is ticked: the choice is not offered.
+                          QVERIFY(Option<QCheckBox>("tickedOnly")->isHidden());
+                          QVERIFY(Option<QLineEdit>("senderName")->isHidden());
+                          Command("print")->trigger();
+                      }));
     report::LabelReport plain;
     const QString expected = dir_.filePath("plain.pdf");
     {
@@ -195,15 +195,16 @@ void TestPrintOptions::startAndOffsetRemembered()
     TForm4 form;
     const LabelList list = LabelList::Numbered(3);
     pdfName_ = dir_.filePath("start.pdf");
-    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QSignalSpy remade(OpenPreview(), &PageView::pagesPainted);
-        SetSpin(Option<QSpinBox>("start"), 5);
-        SetSpin(Option<QDoubleSpinBox>("offsetX"), 1.5);
-        SetSpin(Option<QDoubleSpinBox>("offsetY"), -0.8);
-        QTRY_VERIFY(remade.count() >= 1);  // the preview shows the pages with the options
-        Shot("preview-options.png");
-        Command("print")->trigger();
-    }));
+    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); },
+                      [&] {
+                          QSignalSpy remade(OpenPreview(), &PageView::pagesPainted);
+                          SetSpin(Option<QSpinBox>("start"), 5);
+                          SetSpin(Option<QDoubleSpinBox>("offsetX"), 1.5);
+                          SetSpin(Option<QDoubleSpinBox>("offsetY"), -0.8);
+                          QTRY_VERIFY(remade.count() >= 1);  // the preview shows the pages with the options
+                          Shot("preview-options.png");
+                          Command("print")->trigger();
+                      }));
     const auto words = ReadPdfWords(pdfName_);
     const PdfWord* first = FindWord(words, "이름1");
     QVERIFY(first);
@@ -212,15 +213,16 @@ void TestPrintOptions::startAndOffsetRemembered()
 
     // The next preview, even of another holder, starts with them.
     TForm4 again;
-    QVERIFY(WhileOpen([&] { again.PreviewLabelsOf(list); }, [&] {
-        QCOMPARE(Option<QSpinBox>("start")->value(), 5);
-        QCOMPARE(Option<QDoubleSpinBox>("offsetX")->value(), 1.5);
-        QCOMPARE(Option<QDoubleSpinBox>("offsetY")->value(), -0.8);
-        // Back to the defaults for the tests after this one.
-        SetSpin(Option<QSpinBox>("start"), 1);
-        SetSpin(Option<QDoubleSpinBox>("offsetX"), 0);
-        SetSpin(Option<QDoubleSpinBox>("offsetY"), 0);
-    }));
+    QVERIFY(WhileOpen([&] { again.PreviewLabelsOf(list); },
+                      [&] {
+                          QCOMPARE(Option<QSpinBox>("start")->value(), 5);
+                          QCOMPARE(Option<QDoubleSpinBox>("offsetX")->value(), 1.5);
+                          QCOMPARE(Option<QDoubleSpinBox>("offsetY")->value(), -0.8);
+                          // Back to the defaults for the tests after this one.
+                          SetSpin(Option<QSpinBox>("start"), 1);
+                          SetSpin(Option<QDoubleSpinBox>("offsetX"), 0);
+                          SetSpin(Option<QDoubleSpinBox>("offsetY"), 0);
+                      }));
     QCOMPARE(TForm4::LoadOptions(), report::PrintOptions());
     QVERIFY(boxes_.isEmpty());
 }
@@ -230,7 +232,8 @@ void TestPrintOptions::tickedRowsOfTheMainList()
     SetExeFolder(dir_.path() + "/");
     std::vector<QStringList> rows;
     for (int i = 1; i <= 6; ++i)
-        rows.push_back({"친구", QString("이름%1").arg(i), "", "", "06236", "서울특별시 강남구", QString("%1층").arg(i)});
+        rows.push_back(
+            {"친구", QString("이름%1").arg(i), "", "", "06236", "서울특별시 강남구", QString("%1층").arg(i)});
     MakeBook(dir_.filePath("address.db"), rows);
     CreateForms();
     SetDatabasePath(dir_.filePath("address.db"));
@@ -247,22 +250,24 @@ void TestPrintOptions::tickedRowsOfTheMainList()
             grid->model()->setData(box, Qt::Checked, Qt::CheckStateRole);
     }
     pdfName_ = dir_.filePath("ticked.pdf");
-    QVERIFY(WhileOpen([] { Form1->Image6Click(); }, [&] {
-        QCheckBox* ticked = Option<QCheckBox>("tickedOnly");
-        QVERIFY(!ticked->isHidden());
-        QVERIFY(!ticked->isChecked());
-        ticked->click();
-        Command("print")->trigger();
-    }));
+    QVERIFY(WhileOpen([] { Form1->Image6Click(); },
+                      [&] {
+                          QCheckBox* ticked = Option<QCheckBox>("tickedOnly");
+                          QVERIFY(!ticked->isHidden());
+                          QVERIFY(!ticked->isChecked());
+                          ticked->click();
+                          Command("print")->trigger();
+                      }));
     QCOMPARE(Names(ReadPdfWords(pdfName_)), (QStringList{"이름2", "이름3", "이름5"}));
     // Remembered, but with nothing ticked the whole list prints.
     QVERIFY(TForm4::LoadOptions().tickedOnly);
     Form1->RefreshList(All);
     pdfName_ = dir_.filePath("none-ticked.pdf");
-    QVERIFY(WhileOpen([] { Form1->Image6Click(); }, [&] {
-        QVERIFY(Option<QCheckBox>("tickedOnly")->isHidden());
-        Command("print")->trigger();
-    }));
+    QVERIFY(WhileOpen([] { Form1->Image6Click(); },
+                      [&] {
+                          QVERIFY(Option<QCheckBox>("tickedOnly")->isHidden());
+                          Command("print")->trigger();
+                      }));
     QCOMPARE(Names(ReadPdfWords(pdfName_)).size(), 6);
     DestroyForms();
     SetDatabasePath({});
@@ -279,20 +284,21 @@ void TestPrintOptions::envelopes()
     LabelList list({{"(주)한빛상사 총무팀", "48058", "부산광역시 해운대구 센텀중앙로 97 센텀스카이비즈 A동 2201호"},
                     {"이름2", "06236", "서울특별시 강남구 테헤란로 152 강남파이낸스센터 12층"}});
     pdfName_ = dir_.filePath("envelopes.pdf");
-    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        QComboBox* kind = Option<QComboBox>("kind");
-        kind->setCurrentIndex(kind->findText("봉투 인쇄"));
-        QVERIFY(!Option<QLineEdit>("senderName")->isHidden());
-        QVERIFY(Option<QSpinBox>("start")->isHidden());
-        QCOMPARE(OpenPreview()->pageCount(), 2);
-        Type(Option<QLineEdit>("senderName"), "김보냄");
-        Type(Option<QLineEdit>("senderAddress"), "서울특별시 종로구 세종대로 209");
-        Type(Option<QLineEdit>("senderZip"), "03171");
-        QComboBox* honorific = Option<QComboBox>("honorific");
-        honorific->setCurrentIndex(honorific->findText("귀중"));
-        Shot("preview-envelope.png");
-        Command("print")->trigger();
-    }));
+    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); },
+                      [&] {
+                          QComboBox* kind = Option<QComboBox>("kind");
+                          kind->setCurrentIndex(kind->findText("봉투 인쇄"));
+                          QVERIFY(!Option<QLineEdit>("senderName")->isHidden());
+                          QVERIFY(Option<QSpinBox>("start")->isHidden());
+                          QCOMPARE(OpenPreview()->pageCount(), 2);
+                          Type(Option<QLineEdit>("senderName"), "김보냄");
+                          Type(Option<QLineEdit>("senderAddress"), "서울특별시 종로구 세종대로 209");
+                          Type(Option<QLineEdit>("senderZip"), "03171");
+                          QComboBox* honorific = Option<QComboBox>("honorific");
+                          honorific->setCurrentIndex(honorific->findText("귀중"));
+                          Shot("preview-envelope.png");
+                          Command("print")->trigger();
+                      }));
     QCOMPARE(PdfPageCount(pdfName_), 2);
     const QSizeF size = PdfPageSizeMm(pdfName_);
     QVERIFY(std::abs(size.width() - 220) < 0.5 && std::abs(size.height() - 105) < 0.5);
@@ -306,15 +312,16 @@ void TestPrintOptions::envelopes()
 
     // The sender and the honorific are there at the next preview; back to labels afterwards.
     TForm4 again;
-    QVERIFY(WhileOpen([&] { again.PreviewLabelsOf(list); }, [&] {
-        QCOMPARE(Option<QComboBox>("kind")->currentText(), QString("봉투 인쇄"));
-        QCOMPARE(Option<QLineEdit>("senderName")->text(), QString("김보냄"));
-        QCOMPARE(Option<QLineEdit>("senderZip")->text(), QString("03171"));
-        QCOMPARE(Option<QComboBox>("honorific")->currentText(), QString("귀중"));
-        QComboBox* kind = Option<QComboBox>("kind");
-        kind->setCurrentIndex(kind->findText("주소 라벨"));
-        QCOMPARE(OpenPreview()->pageCount(), 1);
-    }));
+    QVERIFY(WhileOpen([&] { again.PreviewLabelsOf(list); },
+                      [&] {
+                          QCOMPARE(Option<QComboBox>("kind")->currentText(), QString("봉투 인쇄"));
+                          QCOMPARE(Option<QLineEdit>("senderName")->text(), QString("김보냄"));
+                          QCOMPARE(Option<QLineEdit>("senderZip")->text(), QString("03171"));
+                          QCOMPARE(Option<QComboBox>("honorific")->currentText(), QString("귀중"));
+                          QComboBox* kind = Option<QComboBox>("kind");
+                          kind->setCurrentIndex(kind->findText("주소 라벨"));
+                          QCOMPARE(OpenPreview()->pageCount(), 1);
+                      }));
     QVERIFY(!TForm4::LoadOptions().envelopes);
     QCOMPARE(TForm4::LoadOptions().sender.address, QString("서울특별시 종로구 세종대로 209"));
     QVERIFY(boxes_.isEmpty());
@@ -325,20 +332,22 @@ void TestPrintOptions::calibrationSheet()
     TForm4 form;
     const LabelList list = LabelList::Numbered(40);
     pdfName_ = dir_.filePath("calibration.pdf");
-    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); }, [&] {
-        SetSpin(Option<QDoubleSpinBox>("offsetX"), 2);
-        Option<QPushButton>("calibration")->click();
-        // The preview still shows the labels.
-        QCOMPARE(OpenPreview()->pageCount(), 3);
-        SetSpin(Option<QDoubleSpinBox>("offsetX"), 0);
-    }));
+    QVERIFY(WhileOpen([&] { form.PreviewLabelsOf(list); },
+                      [&] {
+                          SetSpin(Option<QDoubleSpinBox>("offsetX"), 2);
+                          Option<QPushButton>("calibration")->click();
+                          // The preview still shows the labels.
+                          QCOMPARE(OpenPreview()->pageCount(), 3);
+                          SetSpin(Option<QDoubleSpinBox>("offsetX"), 0);
+                      }));
     QCOMPARE(PdfPageCount(pdfName_), 1);
     const auto words = ReadPdfWords(pdfName_);
     QCOMPARE(int(words.size()), 16);
     // Label 1's number in the middle of the first outline, moved 2 mm across.
     const PdfWord* one = FindWord(words, "1");
     QVERIFY(one);
-    QVERIFY2(std::abs((one->xMin + one->xMax) / 2 - (report::LabelSheet::kLeftMm + report::LabelSheet::kWidthMm / 2 + 2)) < 0.3,
+    QVERIFY2(std::abs((one->xMin + one->xMax) / 2 -
+                      (report::LabelSheet::kLeftMm + report::LabelSheet::kWidthMm / 2 + 2)) < 0.3,
              qPrintable(QString::number(one->xMin)));
     const QImage page = RenderPdfPage(pdfName_, 1, 100);
     QVERIFY(!page.isNull());

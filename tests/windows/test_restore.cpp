@@ -32,7 +32,7 @@ const std::vector<QStringList> kSaved = {
 class TestRestore : public QObject {
     Q_OBJECT
 public:
-    TestRestore(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) {}
+    TestRestore(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) { }
 
 private:
     testsupport::PrivateDesktop* desktop_;
@@ -59,10 +59,9 @@ private:
             QFile::remove(File(f));
         testsupport::MakeBook(File("address.db"), kSaved);
         QVERIFY(AddressStore::BackupDatabase());
-        testsupport::Exec(File("address.db"),
-                          "DELETE FROM ADDRESS_LIST WHERE name='이영희';"
-                          "INSERT INTO ADDRESS_LIST(unit,name) VALUES ('동호회','최지훈');"
-                          "INSERT INTO ADDRESS_LIST(unit,name) VALUES ('동호회','강민호');");
+        testsupport::Exec(File("address.db"), "DELETE FROM ADDRESS_LIST WHERE name='이영희';"
+                                              "INSERT INTO ADDRESS_LIST(unit,name) VALUES ('동호회','최지훈');"
+                                              "INSERT INTO ADDRESS_LIST(unit,name) VALUES ('동호회','강민호');");
         Form1->RefreshList(All);
         boxes_.clear();
     }
@@ -158,10 +157,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "" << int(Box::Plain) << "되돌릴 백업이 없습니다";
-        QTest::newRow("foreign database") << "foreign" << int(Box::Error) << "주소록 파일이 아닙니다 (ADDRESS_LIST 표가 없습니다)";
-        QTest::newRow("other columns") << "columns" << int(Box::Error) << "주소록 파일이 아닙니다 (없는 열: tel, cell, zip, address1, address2)";
-        QTest::newRow("not a database") << "text" << int(Box::Error) << "손상되었거나 SQLite 데이터베이스가 아닌 파일입니다";
-        QTest::newRow("cut short") << "truncated" << int(Box::Error) << "손상되었거나 SQLite 데이터베이스가 아닌 파일입니다";
+        QTest::newRow("foreign database")
+            << "foreign" << int(Box::Error) << "주소록 파일이 아닙니다 (ADDRESS_LIST 표가 없습니다)";
+        QTest::newRow("other columns") << "columns" << int(Box::Error)
+                                       << "주소록 파일이 아닙니다 (없는 열: tel, cell, zip, address1, address2)";
+        QTest::newRow("not a database") << "text" << int(Box::Error)
+                                        << "손상되었거나 SQLite 데이터베이스가 아닌 파일입니다";
+        QTest::newRow("cut short") << "truncated" << int(Box::Error)
+                                   << "손상되었거나 SQLite 데이터베이스가 아닌 파일입니다";
     }
     void backupRefused()
     {
@@ -174,7 +177,8 @@ private slots:
             QVERIFY(QFile::remove(path));
         } else if (backup == "foreign") {
             QVERIFY(QFile::remove(path));
-            testsupport::Exec(path, "CREATE TABLE photos (id INTEGER, data BLOB); INSERT INTO photos VALUES (1, x'00');");
+            testsupport::Exec(path,
+                              "CREATE TABLE photos (id INTEGER, data BLOB); INSERT INTO photos VALUES (1, x'00');");
         } else if (backup == "columns") {
             QVERIFY(QFile::remove(path));
             testsupport::Exec(path, "CREATE TABLE ADDRESS_LIST (num INTEGER PRIMARY KEY, unit TEXT, name TEXT);");
@@ -183,8 +187,9 @@ private slots:
         } else {
             // Half of the file, as a copy broken off leaves it.
             for (int i = 0; i < 200; ++i)
-                testsupport::Exec(File("address.db"), "INSERT INTO ADDRESS_LIST(unit,name,address1) VALUES "
-                                                      "('가족','이름','서울특별시 강남구 테헤란로 123 어느 빌딩 10층');");
+                testsupport::Exec(File("address.db"),
+                                  "INSERT INTO ADDRESS_LIST(unit,name,address1) VALUES "
+                                  "('가족','이름','서울특별시 강남구 테헤란로 123 어느 빌딩 10층');");
             QVERIFY(AddressStore::BackupDatabase());
             QFile f(path);
             QVERIFY(f.resize(f.size() / 2));
@@ -214,8 +219,7 @@ int main(int argc, char** argv)
 {
     testsupport::PrivateDesktop desktop;
     std::vector<char*> args(argv, argv + argc);
-    return testsupport::RunOnDesktop<TestRestore>(desktop, testsupport::PrivateDesktop::Input::NoBus,
-                                                  std::move(args));
+    return testsupport::RunOnDesktop<TestRestore>(desktop, testsupport::PrivateDesktop::Input::NoBus, std::move(args));
 }
 
 #include "test_restore.moc"

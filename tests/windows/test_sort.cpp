@@ -35,7 +35,10 @@ const std::vector<QStringList> kRows = {
     {"친구", "강감찬", "02-000-0000", "010-0000-0000", "06000", "서울특별시 강남구", ""},
 };
 
-AddressListModel* Model() { return Form1->model; }
+AddressListModel* Model()
+{
+    return Form1->model;
+}
 
 // Column c of the list as the label report and the eye read it, row by row.
 QStringList Column(int c)
@@ -133,14 +136,15 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("ascending");  // of the names
-        QTest::newRow("tel") << int(AddressListModel::Tel)
-                             << QStringList{"apple", "강감찬", "홍길동", "10", "가나", "", "Banana", "Zebra", "9", "김철수"};
+        QTest::newRow("tel") << int(AddressListModel::Tel) << QStringList{"apple", "강감찬", "홍길동", "10", "가나",
+                                                                          "",      "Banana", "Zebra",  "9",  "김철수"};
         QTest::newRow("unit") << int(AddressListModel::Unit)
-                              << QStringList{"apple", "9", "Zebra", "Banana", "김철수", "가나", "강감찬", "홍길동", "10", ""};
+                              << QStringList{"apple", "9",      "Zebra",  "Banana", "김철수",
+                                             "가나",  "강감찬", "홍길동", "10",     ""};
         // address1, then address2 ("1층" before "2층"); an empty address last
         QTest::newRow("address") << int(AddressListModel::Address)
-                                 << QStringList{"Banana", "", "Zebra", "김철수", "강감찬", "apple", "홍길동", "가나",
-                                                "9", "10"};
+                                 << QStringList{"Banana", "",       "Zebra", "김철수", "강감찬",
+                                                "apple",  "홍길동", "가나",  "9",      "10"};
     }
     void otherColumns()
     {
@@ -179,8 +183,8 @@ private slots:
 
         AddressStore::InsertEntry({"", "친구", "나미", "", "", "", "", ""});
         Form1->RefreshList(Search);
-        QCOMPARE(Column(AddressListModel::Name),
-                 (QStringList{"Zebra", "Banana", "apple", "홍길동", "나미", "김철수", "강감찬", "가나", "10", "9", ""}));
+        QCOMPARE(Column(AddressListModel::Name), (QStringList{"Zebra", "Banana", "apple", "홍길동", "나미", "김철수",
+                                                              "강감찬", "가나", "10", "9", ""}));
         QVERIFY(Form1->grid->horizontalHeader()->isSortIndicatorShown());
         Form1->keyword->setText(QStringLiteral("ㄱ"));
         Form1->RefreshList(Search);

@@ -95,9 +95,8 @@ private slots:
     void fiveHiddenWindows()
     {
         QVERIFY(Form3 && Form1 && Form2 && Form4 && Form5);
-        for (QWidget* w : {static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form1),
-                           static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form4),
-                           static_cast<QWidget*>(Form5)})
+        for (QWidget* w : {static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2),
+                           static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)})
             QVERIFY(!w->isVisible());
         QVERIFY(!QApplication::quitOnLastWindowClosed());
     }
@@ -112,8 +111,8 @@ private slots:
         QCOMPARE(Form3->Label1->pos(), QPoint(64, 208));
         QVERIFY(Form3->Label1->font().bold());
         QCOMPARE(Form3->Label1->font().pixelSize(), 11);
-        QVERIFY(testsupport::CountPixelsNear(Form3->grab().toImage(), Form3->Label1->geometry(),
-                                            QColor(Qt::white)) >= 20);
+        QVERIFY(testsupport::CountPixelsNear(Form3->grab().toImage(), Form3->Label1->geometry(), QColor(Qt::white)) >=
+                20);
         QCOMPARE(Form3->label2->pos(), QPoint(124, 208));
         QVERIFY(Form3->label2->text().isEmpty());
         QCOMPARE(Form3->pb->geometry(), QRect(64, 227, 242, 17));
@@ -166,8 +165,8 @@ private slots:
         QCOMPARE(Form3->label2->text(), QStringLiteral("Database Fail. Not Found 'address.db'"));
         // Drawn in pure red, as the user sees it on the grabbed window.
         QVERIFY(Form3->label2->width() >= Form3->label2->sizeHint().width());
-        QVERIFY2(testsupport::CountPixelsNear(Form3->grab().toImage(), Form3->label2->geometry(),
-                                             QColor(255, 0, 0)) >= 20,
+        QVERIFY2(testsupport::CountPixelsNear(Form3->grab().toImage(), Form3->label2->geometry(), QColor(255, 0, 0)) >=
+                     20,
                  "no red text where the failure text stands");
         QVERIFY(Form3->Button1->isVisible());
         QVERIFY(Form3->isVisible());

@@ -32,7 +32,7 @@ using testsupport::DavServer;
 class TestSyncMenu : public QObject {
     Q_OBJECT
 public:
-    TestSyncMenu(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) {}
+    TestSyncMenu(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) { }
 
 private:
     testsupport::PrivateDesktop* desktop_;
@@ -46,7 +46,8 @@ private:
     void Shot(const QString& name)
     {
         QDir().mkpath(QStringLiteral(BINARY_DIR "/screenshots"));
-        QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        QWidget* front =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
         if (front)
             QVERIFY(QTest::qWaitForWindowExposed(front));
         QCoreApplication::processEvents();
@@ -54,8 +55,7 @@ private:
     }
 
     // Runs script on the dialog of type D once it is the modal window in front.
-    template <class D>
-    void WhenShown(std::function<void(D*)> script)
+    template <class D> void WhenShown(std::function<void(D*)> script)
     {
         auto* timer = new QTimer(this);
         timer->setInterval(20);
@@ -116,12 +116,15 @@ private slots:
         QVERIFY2(server_.Start(), qPrintable(server_.Why()));
         SetExeFolder(dir_.path());
         SetDatabasePath(dir_.filePath("address.db"));
-        testsupport::MakeBook(DatabasePath(), {{"거래처", "김철수", "02-123-4567", "010-1234-5678", "", "서울 중구 세종대로 110", ""},
-                                               {"가족", "이영희", "", "010-2222-3333", "", "", ""}});
+        testsupport::MakeBook(DatabasePath(),
+                              {{"거래처", "김철수", "02-123-4567", "010-1234-5678", "", "서울 중구 세종대로 110", ""},
+                               {"가족", "이영희", "", "010-2222-3333", "", "", ""}});
         QCOMPARE(server_.Put("kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:kim\r\nFN:김철수\r\nN:김철수;;;;\r\n"
-                                        "TEL;TYPE=CELL:01012345678\r\nEMAIL:kim@example.co.kr\r\nEND:VCARD\r\n"), 201);
+                                        "TEL;TYPE=CELL:01012345678\r\nEMAIL:kim@example.co.kr\r\nEND:VCARD\r\n"),
+                 201);
         QCOMPARE(server_.Put("park.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:park\r\nFN:박민수\r\nN:박민수;;;;\r\n"
-                                         "TEL;TYPE=CELL:010-5555-6666\r\nEND:VCARD\r\n"), 201);
+                                         "TEL;TYPE=CELL:010-5555-6666\r\nEND:VCARD\r\n"),
+                 201);
         QVERIFY(testsupport::OpenProgramWindows());
         testsupport::SetResponder([this](const Box& b) {
             boxes_ << b;
@@ -209,7 +212,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
         QTRY_COMPARE(boxes_.size(), 1);
-        QVERIFY2(boxes_[0].text.contains("충돌: 김철수의 전화번호 - 주소록의 '02-999-0000'을(를) 지켰습니다 (서버: '02-888-1111')"),
+        QVERIFY2(boxes_[0].text.contains(
+                     "충돌: 김철수의 전화번호 - 주소록의 '02-999-0000'을(를) 지켰습니다 (서버: '02-888-1111')"),
                  qPrintable(boxes_[0].text));
         QVERIFY(server_.Get("kim.vcf").contains("02-999-0000"));
     }
@@ -233,7 +237,8 @@ private slots:
         QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
         QTRY_COMPARE(boxes_.size(), 1);
         QCOMPARE(asked, 1);
-        QVERIFY2(boxes_[0].text.startsWith("동기화를 마쳤습니다.\n주소록과 서버가 이미 같습니다"), qPrintable(boxes_[0].text));
+        QVERIFY2(boxes_[0].text.startsWith("동기화를 마쳤습니다.\n주소록과 서버가 이미 같습니다"),
+                 qPrintable(boxes_[0].text));
         QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
         QTRY_COMPARE(boxes_.size(), 2);
         QCOMPARE(asked, 1);
@@ -267,7 +272,8 @@ private slots:
         PickFromMenu("동기화 설정…");
         QTRY_COMPARE(results.size(), 2);
         QCOMPARE(boxes_.size(), 2);
-        QVERIFY2(boxes_[0].text.contains("SHA-256 지문:\n") && boxes_[0].text.contains("'127.0.0.1'"), qPrintable(boxes_[0].text));
+        QVERIFY2(boxes_[0].text.contains("SHA-256 지문:\n") && boxes_[0].text.contains("'127.0.0.1'"),
+                 qPrintable(boxes_[0].text));
         QCOMPARE(results[0], QStringLiteral("연결하지 못했습니다: 서버 '127.0.0.1'의 인증서를 확인할 수 없습니다."));
         QCOMPARE(results[1], QStringLiteral("연결되었습니다. 주소록 1개를 찾았습니다."));
         // Cancelled: the book keeps its first server, and no certificate was remembered.

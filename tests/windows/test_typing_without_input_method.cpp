@@ -34,8 +34,7 @@ class TestTypingWithoutInputMethod : public QObject {
     Q_OBJECT
 
 public:
-    TestTypingWithoutInputMethod(testsupport::PrivateDesktop* desktop, bool up)
-        : desktop_(desktop), up_(up) {}
+    TestTypingWithoutInputMethod(testsupport::PrivateDesktop* desktop, bool up) : desktop_(desktop), up_(up) { }
 
 private:
     testsupport::PrivateDesktop* desktop_;
@@ -53,7 +52,8 @@ private slots:
         const QString book = dir_.filePath(QStringLiteral("address.db"));
         testsupport::MakeBook(book);
         SetDatabasePath(book);
-        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")), {{"135-080", "Seoul", "Gangnam", "Yeoksam", "", "", "1~99"}});
+        testsupport::MakeDirectory(dir_.filePath(QStringLiteral("zipcode.db")),
+                                   {{"135-080", "Seoul", "Gangnam", "Yeoksam", "", "", "1~99"}});
         QVERIFY(testsupport::OpenProgramWindows());
     }
 
@@ -83,34 +83,36 @@ private slots:
     void entryDialogAndPostalSearch()
     {
         QString name, tel, keyword, add2;
-        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); }, [&] {
-            QTRY_VERIFY(Form2->units->hasFocus());
-            QVERIFY(TypeKeys(QStringLiteral("work")));
-            QVERIFY(PressKey(QStringLiteral("Tab")));
-            QTRY_VERIFY(Form2->names->hasFocus());
-            QVERIFY(TypeKeys(QStringLiteral("Kim Cheolsu")));
-            QVERIFY(PressKey(QStringLiteral("Tab")));
-            QTRY_VERIFY(Form2->tel->hasFocus());
-            QVERIFY(TypeKeys(QStringLiteral("02-555-0101")));
-            QTRY_COMPARE(Form2->tel->text(), QStringLiteral("02-555-0101"));
-            name = Form2->names->text();
-            tel = Form2->tel->text();
+        QVERIFY(testsupport::WhileEntryDialogShown([] { Form2->OpenForNew(); },
+                                                   [&] {
+                                                       QTRY_VERIFY(Form2->units->hasFocus());
+                                                       QVERIFY(TypeKeys(QStringLiteral("work")));
+                                                       QVERIFY(PressKey(QStringLiteral("Tab")));
+                                                       QTRY_VERIFY(Form2->names->hasFocus());
+                                                       QVERIFY(TypeKeys(QStringLiteral("Kim Cheolsu")));
+                                                       QVERIFY(PressKey(QStringLiteral("Tab")));
+                                                       QTRY_VERIFY(Form2->tel->hasFocus());
+                                                       QVERIFY(TypeKeys(QStringLiteral("02-555-0101")));
+                                                       QTRY_COMPARE(Form2->tel->text(), QStringLiteral("02-555-0101"));
+                                                       name = Form2->names->text();
+                                                       tel = Form2->tel->text();
 
-            QVERIFY(ClickOn(Form2->Button4));  // 우편번호검색
-            QTRY_VERIFY(Form5->isVisible());
-            QTRY_VERIFY(Form5->keyword->hasFocus());
-            QVERIFY(TypeKeys(QStringLiteral("Yeok")));
-            QVERIFY(PressKey(QStringLiteral("Return")));
-            QTRY_COMPARE(Form5->model->Cell(1, 1), QStringLiteral("135-080"));
-            keyword = Form5->keyword->text();
-            QVERIFY(ClickOn(Form5->Button1));  // 확인
-            QTRY_VERIFY(Form2->add2->hasFocus());
-            QVERIFY(TypeKeys(QStringLiteral("2F")));
-            QTRY_COMPARE(Form2->add2->text(), QStringLiteral("2F"));
-            add2 = Form2->add2->text();
-            QVERIFY(ClickOn(Form2->Button1));  // 등록
-            QTRY_VERIFY(!Form2->isVisible());
-        }));
+                                                       QVERIFY(ClickOn(Form2->Button4));  // 우편번호검색
+                                                       QTRY_VERIFY(Form5->isVisible());
+                                                       QTRY_VERIFY(Form5->keyword->hasFocus());
+                                                       QVERIFY(TypeKeys(QStringLiteral("Yeok")));
+                                                       QVERIFY(PressKey(QStringLiteral("Return")));
+                                                       QTRY_COMPARE(Form5->model->Cell(1, 1),
+                                                                    QStringLiteral("135-080"));
+                                                       keyword = Form5->keyword->text();
+                                                       QVERIFY(ClickOn(Form5->Button1));  // 확인
+                                                       QTRY_VERIFY(Form2->add2->hasFocus());
+                                                       QVERIFY(TypeKeys(QStringLiteral("2F")));
+                                                       QTRY_COMPARE(Form2->add2->text(), QStringLiteral("2F"));
+                                                       add2 = Form2->add2->text();
+                                                       QVERIFY(ClickOn(Form2->Button1));  // 등록
+                                                       QTRY_VERIFY(!Form2->isVisible());
+                                                   }));
         QCOMPARE(name, QStringLiteral("Kim Cheolsu"));
         QCOMPARE(tel, QStringLiteral("02-555-0101"));
         QCOMPARE(keyword, QStringLiteral("Yeok"));
@@ -130,8 +132,8 @@ int main(int argc, char** argv)
     std::vector<char*> args = testsupport::WithoutFlag(argc, argv, "--with-bus", &withBus);
     testsupport::PrivateDesktop desktop;
     using Input = testsupport::PrivateDesktop::Input;
-    return testsupport::RunOnDesktop<TestTypingWithoutInputMethod>(
-        desktop, withBus ? Input::BusOnly : Input::NoBus, std::move(args));
+    return testsupport::RunOnDesktop<TestTypingWithoutInputMethod>(desktop, withBus ? Input::BusOnly : Input::NoBus,
+                                                                   std::move(args));
 }
 
 #include "test_typing_without_input_method.moc"

@@ -191,23 +191,24 @@ private slots:
         QPoint pos;
         QWidget* focus = nullptr;
         bool hidden = false;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            Form2->zip->setText(QStringLiteral("000-000"));
-            Form2->add1->setText(QStringLiteral("앞 주소"));
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            headers = Headers();
-            widths = Widths();
-            rows = Form5->model->RowCount();
-            blank = RowIsBlank(1);
-            keywordText = Form5->keyword->text();
-            keywordFocused = Form5->focusWidget() == Form5->keyword;
-            pos = Form5->pos();
-            QTest::mouseClick(Form5->Button1, Qt::LeftButton);
-            zip = Form2->zip->text();
-            add1 = Form2->add1->text();
-            focus = Form2->focusWidget();
-            hidden = !Form5->isVisible();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               Form2->zip->setText(QStringLiteral("000-000"));
+                               Form2->add1->setText(QStringLiteral("앞 주소"));
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               headers = Headers();
+                               widths = Widths();
+                               rows = Form5->model->RowCount();
+                               blank = RowIsBlank(1);
+                               keywordText = Form5->keyword->text();
+                               keywordFocused = Form5->focusWidget() == Form5->keyword;
+                               pos = Form5->pos();
+                               QTest::mouseClick(Form5->Button1, Qt::LeftButton);
+                               zip = Form2->zip->text();
+                               add1 = Form2->add1->text();
+                               focus = Form2->focusWidget();
+                               hidden = !Form5->isVisible();
+                           }));
         QCOMPARE(Form5->windowTitle(), QStringLiteral("우편번호 검색"));
         QCOMPARE(Form5->size(), QSize(419, 472));
         QVERIFY(Form5->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -237,8 +238,7 @@ private slots:
             QTest::addRow("no match, %s", how) << QStringLiteral("없는동") << enter << Rows{};
             QTest::addRow("several, %s", how) << QStringLiteral("역삼") << enter << yeoksam;
             QTest::addRow("one, %s", how) << QStringLiteral("우동") << enter << Rows{kAll[5]};
-            QTest::addRow("empty keyword lists every row with a dong, %s", how)
-                << QString() << enter << kAll;
+            QTest::addRow("empty keyword lists every row with a dong, %s", how) << QString() << enter << kAll;
         }
     }
 
@@ -251,8 +251,8 @@ private slots:
         QWidget* from = byEnter ? static_cast<QWidget*>(Form5->keyword) : Form5->Button3;
         from->setFocus();
         RunSearch(keyword, byEnter);
-        QCOMPARE(Headers(), (QStringList{QStringLiteral("번호"), QStringLiteral("우편번호"),
-                                         QStringLiteral("지역"), QStringLiteral("주소")}));
+        QCOMPARE(Headers(), (QStringList{QStringLiteral("번호"), QStringLiteral("우편번호"), QStringLiteral("지역"),
+                                         QStringLiteral("주소")}));
         QCOMPARE(Widths(), (QList<int>{28, 50, 50}));
         if (expected.isEmpty()) {
             QCOMPARE(Form5->model->RowCount(), 2);
@@ -270,24 +270,25 @@ private slots:
         int afterShorter = 0, afterLonger = 0;
         QString zip, add1, lookedUp;
         QWidget* focus = nullptr;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            RunSearch(QString(), false);
-            ClickRow(5);
-            RunSearch(QStringLiteral("역삼"), false);  // 3 rows: the last row becomes current
-            afterShorter = Form5->grid->CurrentRow();
-            ClickRow(2);
-            RunSearch(QString(), true);  // longer: row 2 stays current
-            afterLonger = Form5->grid->CurrentRow();
-            QTest::mouseClick(Form5->Button1, Qt::LeftButton);
-            zip = Form2->zip->text();
-            add1 = Form2->add1->text();
-            focus = Form2->focusWidget();
-            // The dialog's own lookup gives the same address for a postal code of one row.
-            Form2->add1->clear();
-            QTest::mouseClick(Form2->Button3, Qt::LeftButton);
-            lookedUp = Form2->add1->text();
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               RunSearch(QString(), false);
+                               ClickRow(5);
+                               RunSearch(QStringLiteral("역삼"), false);  // 3 rows: the last row becomes current
+                               afterShorter = Form5->grid->CurrentRow();
+                               ClickRow(2);
+                               RunSearch(QString(), true);  // longer: row 2 stays current
+                               afterLonger = Form5->grid->CurrentRow();
+                               QTest::mouseClick(Form5->Button1, Qt::LeftButton);
+                               zip = Form2->zip->text();
+                               add1 = Form2->add1->text();
+                               focus = Form2->focusWidget();
+                               // The dialog's own lookup gives the same address for a postal code of one row.
+                               Form2->add1->clear();
+                               QTest::mouseClick(Form2->Button3, Qt::LeftButton);
+                               lookedUp = Form2->add1->text();
+                           }));
         QCOMPARE(afterShorter, 3);
         QCOMPARE(afterLonger, 2);
         QCOMPARE(zip, QStringLiteral("110-042"));
@@ -412,12 +413,13 @@ private slots:
     {
         Form1->show();
         bool searchTakesInput = false, mainTakesInput = true;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            QVERIFY(QTest::qWaitForWindowExposed(Form5));
-            searchTakesInput = ClickThroughWindow(Form5->Button3);
-            mainTakesInput = ClickThroughWindow(Form1->Button1);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               QVERIFY(QTest::qWaitForWindowExposed(Form5));
+                               searchTakesInput = ClickThroughWindow(Form5->Button3);
+                               mainTakesInput = ClickThroughWindow(Form1->Button1);
+                           }));
         QVERIFY(searchTakesInput);
         QVERIFY(!mainTakesInput);
         QVERIFY(Form5->isVisible());
@@ -425,12 +427,13 @@ private slots:
         QVERIFY(ClickThroughWindow(Form1->Button1));
 
         bool blocked = false, usableAfterPress = false;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] {
-            blocked = !ClickThroughWindow(Form5->Button3);
-            // Pressing "우편번호검색" now brings it to the front and it takes input again.
-            QTest::mouseClick(Form2->Button4, Qt::LeftButton);
-            usableAfterPress = ClickThroughWindow(Form5->Button3);
-        }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
+                           [&] {
+                               blocked = !ClickThroughWindow(Form5->Button3);
+                               // Pressing "우편번호검색" now brings it to the front and it takes input again.
+                               QTest::mouseClick(Form2->Button4, Qt::LeftButton);
+                               usableAfterPress = ClickThroughWindow(Form5->Button3);
+                           }));
         QVERIFY(blocked);
         QVERIFY(usableAfterPress);
         Form1->hide();
@@ -438,8 +441,7 @@ private slots:
 
     void confirmAfterTheDialogClosed()
     {
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
-                           [] { QTest::mouseClick(Form2->Button4, Qt::LeftButton); }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [] { QTest::mouseClick(Form2->Button4, Qt::LeftButton); }));
         QVERIFY(Form5->isVisible());
         RunSearch(QStringLiteral("우동"), false);
         QTest::mouseClick(Form5->Button1, Qt::LeftButton);
@@ -451,8 +453,7 @@ private slots:
         QVERIFY(Form5->isVisible());
         // The next opening replaces them.
         QStringList fields;
-        QVERIFY(WhileShown([] { Form2->OpenForNew(); },
-                           [&] { fields = {Form2->zip->text(), Form2->add1->text()}; }));
+        QVERIFY(WhileShown([] { Form2->OpenForNew(); }, [&] { fields = {Form2->zip->text(), Form2->add1->text()}; }));
         QCOMPARE(fields, QStringList(2, QString()));
     }
 };
