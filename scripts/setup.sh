@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake g++ make pkg-config
+  # build; clang-format lays out the source as .clang-format says
+  cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-qpa-plugins
   libsqlite3-dev
   # Qt's own dialogs (print, file, preview) in the user's language: qtbase_ko and the others
