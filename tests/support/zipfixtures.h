@@ -44,6 +44,19 @@ inline bool WriteCp949Tree(const QString& root, const ZipFiles& files)
     return true;
 }
 
+// Info-ZIP `zip -r` of everything in the folder tree into zipPath. The names are given as bytes
+// through the shell's glob, in the C locale, so that zip adds no Unicode path field of its own.
+// Returns zip's output on failure, empty on success.
+inline QString ZipTree(const QString& tree, const QString& zipPath)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    const Run run = RunProcess(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env, tree);
+    return run.code == 0 ? QString() : run.out + run.err;
+}
+
 // An archive at zipPath made by Info-ZIP `zip -r` from a tree of CP949-named files (folders
 // are stored as entries of their own). Returns zip's output on failure, empty on success.
 inline QString MakeCp949Zip(const QString& zipPath, const ZipFiles& files)
@@ -51,23 +64,10 @@ inline QString MakeCp949Zip(const QString& zipPath, const ZipFiles& files)
     QTemporaryDir tree;
     if (!WriteCp949Tree(tree.path(), files))
         return QStringLiteral("cannot write the tree");
-    QStringList tops;
-    for (const auto& file : files) {
-        const QString top = file.first.section(u'/', 0, 0);
-        if (!tops.contains(top))
-            tops << top;
-    }
-    // zip is given the names as bytes through the shell's glob, in the C locale, so that it adds
-    // no Unicode path field of its own.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    const Run run =
-        RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
-                   tree.path());
+    const QString failure = ZipTree(tree.path(), zipPath);
     // QDir cannot name CP949 files in a UTF-8 locale, so the tree goes by its bytes.
     RunProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), tree.path()});
-    return run.code == 0 ? QString() : run.out + run.err;
+    return failure;
 }
 
 // An archive written by Info-ZIP `zip` from UTF-8 names in the C locale: UTF-8 bytes without the
@@ -75,24 +75,14 @@ inline QString MakeCp949Zip(const QString& zipPath, const ZipFiles& files)
 inline QString MakeUnflaggedUtf8Zip(const QString& zipPath, const ZipFiles& files)
 {
     QTemporaryDir tree;
-    QStringList tops;
     for (const auto& [name, content] : files) {
         const QString path = tree.filePath(name);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
             return QStringLiteral("cannot write ") + path;
-        const QString top = name.section(u'/', 0, 0);
-        if (!tops.contains(top))
-            tops << top;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    const Run run =
-        RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -r \"$0\" -- *"), zipPath}, env,
-                   tree.path());
-    return run.code == 0 ? QString() : run.out + run.err;
+    return ZipTree(tree.path(), zipPath);
 }
 
 // An archive written by Python's zipfile: UTF-8 names with the UTF-8 flag (bit 11) set.
