@@ -41,24 +41,6 @@ void FitTitle(QLabel* title)
     title->resize(title->width(), title->height() + 4);
 }
 
-QLineEdit* NewEdit(QWidget* parent, const QRect& rect)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setGeometry(rect);
-    edit->setFont(TahomaPx(15));
-    return edit;
-}
-
-QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(rect);
-    // No default button: Enter has no dialog-wide effect.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TForm2::TForm2() : TFixedDialog(QSize(385, 444))
@@ -80,11 +62,12 @@ TForm2::TForm2() : TFixedDialog(QSize(385, 444))
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FitTitle(Label2);
     Label1 = NewCaption(Panel1, QStringLiteral("분류"), captionFont, QRect(16, 72, 32, 18));
-    namesLabel = NewCaption(Panel1, QStringLiteral("이름"), captionFont, QRect(149, 75, 32, 18));
-    telLabel = NewCaption(Panel1, QStringLiteral("전화번호"), captionFont, QRect(16, 144, 64, 18));
-    cellLabel = NewCaption(Panel1, QStringLiteral("핸드폰번호"), captionFont, QRect(149, 144, 80, 18));
-    zipLabel = NewCaption(Panel1, QStringLiteral("우편번호"), captionFont, QRect(16, 225, 64, 18));
-    add1Label = NewCaption(Panel1, QStringLiteral("주소"), captionFont, QRect(16, 283, 32, 18));
+    // The fields' captions, never changed once drawn.
+    NewCaption(Panel1, QStringLiteral("이름"), captionFont, QRect(149, 75, 32, 18));
+    NewCaption(Panel1, QStringLiteral("전화번호"), captionFont, QRect(16, 144, 64, 18));
+    NewCaption(Panel1, QStringLiteral("핸드폰번호"), captionFont, QRect(149, 144, 80, 18));
+    NewCaption(Panel1, QStringLiteral("우편번호"), captionFont, QRect(16, 225, 64, 18));
+    NewCaption(Panel1, QStringLiteral("주소"), captionFont, QRect(16, 283, 32, 18));
 
     units = new QComboBox(Panel1);
     units->setEditable(true);

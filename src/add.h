@@ -59,11 +59,6 @@ public:
     QLineEdit* add2 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
-    QLabel* namesLabel = nullptr;
-    QLabel* telLabel = nullptr;
-    QLabel* cellLabel = nullptr;
-    QLabel* zipLabel = nullptr;
-    QLabel* add1Label = nullptr;
 
     HangulComposition* composition = nullptr;
 

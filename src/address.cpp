@@ -205,10 +205,8 @@ void TForm1::BuildSearchBar()
     ConnectGuarded(keyword, &TClickEdit::clicked, this, &TForm1::keywordClick);
     // Enter in keyword starts nothing: returnPressed is left unconnected on purpose.
 
-    Button1 = new QPushButton(QStringLiteral("검색"), Panel2);
-    Button1->setGeometry(516, 22, 94, 35);
+    Button1 = NewButton(Panel2, QStringLiteral("검색"), QRect(516, 22, 94, 35));
     Button1->setFont(TahomaPx(14, true));
-    Button1->setAutoDefault(false);
     ConnectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     cb2 = new QComboBox(Panel2);
@@ -386,9 +384,11 @@ void TForm1::RefreshList(int mode)
     }
 }
 
-// Whether a row is chosen to edit or delete; when none is, the user is told so.
-bool TForm1::RowChosen() const
+// Ends the typing in progress, then says whether a row is chosen to edit or delete; when none
+// is, the user is told so.
+bool TForm1::EndTypingAndCheckRow()
 {
+    composition->CommitAll();
     if (!SelectedNum().isEmpty())
         return true;
     Messages::ShowPlain(QStringLiteral("선택이 안되었습니다"));
@@ -471,17 +471,13 @@ void TForm1::Image2Click()
 
 void TForm1::Image4Click()
 {
-    composition->CommitAll();
-    if (!RowChosen())
-        return;
-    if (Form2)
+    if (EndTypingAndCheckRow() && Form2)
         Form2->OpenForEdit();
 }
 
 void TForm1::Image5Click()
 {
-    composition->CommitAll();
-    if (!RowChosen())
+    if (!EndTypingAndCheckRow())
         return;
     // The question blocks nothing: the row current when it is answered is the one deleted.
     if (Messages::AskYesNo(QStringLiteral("정말 삭제 하시  겠습니까?"), QStringLiteral("삭제")))

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class AddressListModel;
 class QAction;
@@ -110,15 +112,8 @@ public:
     AddressListModel* model = nullptr;
     HangulComposition* composition = nullptr;  // keyword's and cb's syllables in progress
     QMenu* PopupMenu1 = nullptr;               // the list's context menu
-    QAction* ImportItem = nullptr;
-    QAction* ExportItem = nullptr;
-    QAction* NumbersItem = nullptr;
-    QAction* DuplicatesItem = nullptr;
-    QAction* PostalImportItem = nullptr;
-    QAction* UpdateCodesItem = nullptr;
-    QAction* RestoreItem = nullptr;
-    QAction* SyncSetupItem = nullptr;
-    QAction* SyncNowItem = nullptr;
+    // The item of the list's context menu that runs click (one of the …ItemClick handlers).
+    QAction* MenuItem(void (TForm1::*click)()) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -132,7 +127,7 @@ private:
     void BuildSearchBar();
     void BuildGrid();
     void BuildListMenu();
-    bool RowChosen() const;
+    bool EndTypingAndCheckRow();
     void KeepDesignSize();
     void ShowListed(int count);
     void LoadFace(TImage* image, const QString& path);
@@ -144,4 +139,5 @@ private:
     bool syncBusy_ = false;                 // a sync is running
     class TSyncSetup* syncSetup_ = nullptr;
     QLabel* syncStatus_ = nullptr;  // the sync's progress, made by the first sync
+    std::vector<std::pair<QAction*, void (TForm1::*)()>> menuItems_;  // the context menu's items and their handlers
 };

@@ -46,19 +46,28 @@ protected:
 
 void TForm1::BuildListMenu()
 {
+    // In menu order; a separator where the handler is missing.
+    const std::pair<QString, void (TForm1::*)()> items[] = {
+        {QStringLiteral("가져오기…"), &TForm1::ImportItemClick},
+        {QStringLiteral("내보내기…"), &TForm1::ExportItemClick},
+        {QStringLiteral("전화번호 정리…"), &TForm1::NumbersItemClick},
+        {QStringLiteral("중복 정리…"), &TForm1::DuplicatesItemClick},
+        {QString(), nullptr},
+        {QStringLiteral("우편번호 자료 가져오기…"), &TForm1::PostalImportItemClick},
+        {QStringLiteral("우편번호 새로 찾기…"), &TForm1::UpdateCodesItemClick},
+        {QString(), nullptr},
+        {QStringLiteral("백업에서 되돌리기…"), &TForm1::RestoreItemClick},
+        {QString(), nullptr},
+        {QStringLiteral("동기화 설정…"), &TForm1::SyncSetupItemClick},
+        {QStringLiteral("지금 동기화\tF5"), &TForm1::SyncNowItemClick},
+    };
     PopupMenu1 = new QMenu(this);
-    ImportItem = PopupMenu1->addAction(QStringLiteral("가져오기…"));
-    ExportItem = PopupMenu1->addAction(QStringLiteral("내보내기…"));
-    NumbersItem = PopupMenu1->addAction(QStringLiteral("전화번호 정리…"));
-    DuplicatesItem = PopupMenu1->addAction(QStringLiteral("중복 정리…"));
-    PopupMenu1->addSeparator();
-    PostalImportItem = PopupMenu1->addAction(QStringLiteral("우편번호 자료 가져오기…"));
-    UpdateCodesItem = PopupMenu1->addAction(QStringLiteral("우편번호 새로 찾기…"));
-    PopupMenu1->addSeparator();
-    RestoreItem = PopupMenu1->addAction(QStringLiteral("백업에서 되돌리기…"));
-    PopupMenu1->addSeparator();
-    SyncSetupItem = PopupMenu1->addAction(QStringLiteral("동기화 설정…"));
-    SyncNowItem = PopupMenu1->addAction(QStringLiteral("지금 동기화\tF5"));
+    for (const auto& [text, click] : items) {
+        if (click)
+            menuItems_.emplace_back(PopupMenu1->addAction(text), click);
+        else
+            PopupMenu1->addSeparator();
+    }
     ConnectGuarded(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
                    &TForm1::SyncNowItemClick);
     grid->viewport()->installEventFilter(new RightButtonFilter(grid));
@@ -67,23 +76,21 @@ void TForm1::BuildListMenu()
                    [this](const QPoint& pos) { gridContextPopup(pos); });
 }
 
+QAction* TForm1::MenuItem(void (TForm1::*click)()) const
+{
+    for (const auto& [item, handler] : menuItems_)
+        if (handler == click)
+            return item;
+    return nullptr;
+}
+
 void TForm1::gridContextPopup(const QPoint& pos)
 {
     // The chosen item runs after the menu has closed, outside its event loop.
     QAction* chosen = PopupMenu1->exec(grid->viewport()->mapToGlobal(pos));
-    using Handler = void (TForm1::*)();
-    const std::pair<QAction*, Handler> items[] = {{ImportItem, &TForm1::ImportItemClick},
-                                                  {ExportItem, &TForm1::ExportItemClick},
-                                                  {NumbersItem, &TForm1::NumbersItemClick},
-                                                  {DuplicatesItem, &TForm1::DuplicatesItemClick},
-                                                  {PostalImportItem, &TForm1::PostalImportItemClick},
-                                                  {UpdateCodesItem, &TForm1::UpdateCodesItemClick},
-                                                  {RestoreItem, &TForm1::RestoreItemClick},
-                                                  {SyncSetupItem, &TForm1::SyncSetupItemClick},
-                                                  {SyncNowItem, &TForm1::SyncNowItemClick}};
-    for (const auto& [item, handler] : items)
-        if (chosen && chosen == item)
-            return (this->*handler)();
+    for (const auto& [item, click] : menuItems_)
+        if (chosen == item)
+            return (this->*click)();
 }
 
 // The file dialogs of the list's menu belong to this window, also at the moment the menu has

@@ -1,6 +1,7 @@
 #include "duplicates.h"
 
 #include "store/duplicates.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 
@@ -45,16 +46,10 @@ TDuplicatesForm::TDuplicatesForm(QWidget* parent) : QDialog(parent)
     entries->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     body->addWidget(entries, 1);
     layout->addLayout(body, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     MergeButton = new QPushButton(QStringLiteral("합치기"), this);
     SkipButton = new QPushButton(QStringLiteral("그대로 두기"), this);
     CloseButton = new QPushButton(QStringLiteral("닫기"), this);
-    for (QPushButton* b : {MergeButton, SkipButton, CloseButton}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({MergeButton, SkipButton, CloseButton}));
     ConnectGuarded(groupList, &QListWidget::currentRowChanged, this, [this](int row) { ShowGroup(row); });
     ConnectGuarded(MergeButton, &QPushButton::clicked, this, &TDuplicatesForm::MergeButtonClick);
     ConnectGuarded(SkipButton, &QPushButton::clicked, this, &TDuplicatesForm::SkipButtonClick);

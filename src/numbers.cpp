@@ -1,6 +1,7 @@
 #include "numbers.h"
 
 #include "formats/telephone.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 
@@ -27,15 +28,9 @@ TNumbersForm::TNumbersForm(QWidget* parent) : QDialog(parent)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(list, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     ApplyButton = new QPushButton(QStringLiteral("정리"), this);
     CancelButton = new QPushButton(QStringLiteral("취소"), this);
-    ApplyButton->setAutoDefault(false);
-    CancelButton->setAutoDefault(false);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({ApplyButton, CancelButton}));
     ConnectGuarded(ApplyButton, &QPushButton::clicked, this, &TNumbersForm::ApplyButtonClick);
     ConnectGuarded(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
 }

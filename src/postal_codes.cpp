@@ -2,6 +2,7 @@
 
 #include "store/paths.h"
 #include "ui/fonts.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 
@@ -82,16 +83,10 @@ TPostalCodes::TPostalCodes(QWidget* owner, std::vector<PostalCodeUpdate::Proposa
     summary->setWordWrap(true);
     applyButton = new QPushButton(QStringLiteral("바꾸기"), this);
     closeButton = new QPushButton(QStringLiteral("닫기"), this);
-    applyButton->setAutoDefault(false);
-    closeButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(applyButton);
-    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary);
     layout->addWidget(list);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({applyButton, closeButton}));
     connect(applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -82,13 +82,7 @@ public:
 
         offsetX_ = Offset("offsetX", o.offsetXMm, QStringLiteral("인쇄가 오른쪽으로 옮겨집니다 (음수는 왼쪽)"));
         offsetY_ = Offset("offsetY", o.offsetYMm, QStringLiteral("인쇄가 아래로 옮겨집니다 (음수는 위)"));
-        auto* offsets = new QWidget(this);
-        auto* row = new QHBoxLayout(offsets);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel(QStringLiteral("가로"), offsets));
-        row->addWidget(offsetX_);
-        row->addWidget(new QLabel(QStringLiteral("세로"), offsets));
-        row->addWidget(offsetY_);
+        QWidget* const offsets = AcrossAndDown(offsetX_, offsetY_);
         form->addRow(QStringLiteral("용지 맞춤"), offsets);
 
         ticked_ = Named(new QCheckBox(QStringLiteral("체크한 항목만"), this), "tickedOnly");
@@ -110,13 +104,7 @@ public:
             Millimetres("envelopeWidth", o.envelopeWidthMm, report::kMinEnvelopeWidthMm, report::kMaxEnvelopeWidthMm);
         height_ = Millimetres("envelopeHeight", o.envelopeHeightMm, report::kMinEnvelopeHeightMm,
                               report::kMaxEnvelopeHeightMm);
-        auto* sizes = new QWidget(this);
-        auto* sizeRow = new QHBoxLayout(sizes);
-        sizeRow->setContentsMargins(0, 0, 0, 0);
-        sizeRow->addWidget(new QLabel(QStringLiteral("가로"), sizes));
-        sizeRow->addWidget(width_);
-        sizeRow->addWidget(new QLabel(QStringLiteral("세로"), sizes));
-        sizeRow->addWidget(height_);
+        QWidget* const sizes = AcrossAndDown(width_, height_);
         form->addRow(QString(), sizes);
 
         honorific_ = Named(new QComboBox(this), "honorific");
@@ -159,6 +147,19 @@ public:
     }
 
 private:
+    // One row of the form: "가로" and its box, then "세로" and its box.
+    QWidget* AcrossAndDown(QWidget* across, QWidget* down)
+    {
+        auto* pair = new QWidget(this);
+        auto* row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new QLabel(QStringLiteral("가로"), pair));
+        row->addWidget(across);
+        row->addWidget(new QLabel(QStringLiteral("세로"), pair));
+        row->addWidget(down);
+        return pair;
+    }
+
     template <class W> W* Named(W* w, const char* name)
     {
         w->setObjectName(QString::fromLatin1(name));

@@ -45,20 +45,14 @@ TForm5::TForm5() : TFixedDialog(QSize(419, 472))
     Panel1 = new QWidget(this);
     Panel1->setGeometry(0, 0, 419, 105);
     Image1 = NewGradientPicture(Panel1, QRect(0, 0, 419, 105));
-    Button3 = new QPushButton(QStringLiteral("주소검색"), Panel1);
-    Button3->setGeometry(215, 53, 75, 30);
-    Button3->setAutoDefault(false);
+    Button3 = NewButton(Panel1, QStringLiteral("주소검색"), QRect(215, 53, 75, 30));
     keywordLabel = NewCaption(Panel1, QStringLiteral("동 이름으로 검색"), TahomaPx(15, true), QRect(16, 34, 120, 18));
-    keyword = new QLineEdit(Panel1);
-    keyword->setGeometry(16, 55, 193, 26);
-    keyword->setFont(TahomaPx(15));
+    keyword = NewEdit(Panel1, QRect(16, 55, 193, 26));
 
     Panel2 = new QWidget(this);
     Panel2->setGeometry(0, 402, 419, 70);
     Image2 = NewGradientPicture(Panel2, QRect(0, 0, 419, 70));
-    Button1 = new QPushButton(QStringLiteral("확인"), Panel2);
-    Button1->setGeometry(296, 14, 105, 43);
-    Button1->setAutoDefault(false);
+    Button1 = NewButton(Panel2, QStringLiteral("확인"), QRect(296, 14, 105, 43));
 
     // Beside "확인", left of it: what the directory is. Plain text, never focused.
     sourceLine = new QLabel(Panel2);

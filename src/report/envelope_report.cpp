@@ -8,10 +8,6 @@ namespace report {
 
 namespace {
 
-constexpr int kNameColumn = 2;
-constexpr int kZipColumn = 5;
-constexpr int kAddressColumn = 6;
-
 // Korea Post asks for 9 to 14 points, 11 preferred, on the recipient's block.
 constexpr ReportFont kSenderText{9, false};
 constexpr ReportFont kSenderName{10, true};
@@ -36,7 +32,7 @@ int UsedLines(const TextLabel& box)
 }  // namespace
 
 EnvelopeReport::EnvelopeReport(double widthMm, double heightMm)
-    : BandedReport(Band(QStringLiteral("title"), 0), Band(QStringLiteral("envelope"), heightMm))
+    : ListReport(Band(QStringLiteral("title"), 0), Band(QStringLiteral("envelope"), heightMm))
 {
     Page.paperWidthMm = widthMm;
     Page.paperLengthMm = heightMm;
@@ -61,28 +57,14 @@ EnvelopeReport::EnvelopeReport(double widthMm, double heightMm)
     };
     NeedData = [this](bool& more) {
         ++EnvelopeNumber;
-        more = EnvelopeNumber < list_->RowCount();
+        more = EnvelopeNumber <= ListedCount();
     };
-    BandCount = [this] { return list_ ? std::max(0, list_->RowCount() - 1) : 0; };
+    BandCount = [this] { return HasList() ? std::max(0, ListedCount()) : 0; };
     SeekBand = [this](int envelope) { EnvelopeNumber = envelope; };
     band.BeforePrint = [this](bool& print) {
         Fill();
         print = true;
     };
-}
-
-ReportDocument EnvelopeReport::Run(const LabelSource& list)
-{
-    list_ = &list;
-    ReportDocument doc = BandedReport::Run();
-    list_ = nullptr;
-    return doc;
-}
-
-std::unique_ptr<ReportRun> EnvelopeReport::Start(const LabelSource& list)
-{
-    list_ = &list;
-    return std::make_unique<ReportRun>(*this);
 }
 
 double EnvelopeReport::Stack(TextLabel* address, TextLabel* name, TextLabel* zip, double top, double addressHeight)
@@ -104,9 +86,7 @@ double EnvelopeReport::Stack(TextLabel* address, TextLabel* name, TextLabel* zip
 void EnvelopeReport::Fill()
 {
     const int row = EnvelopeNumber;
-    const auto cell = [&](int column) {
-        return row >= 1 && row < list_->RowCount() ? list_->Cell(column, row) : QString();
-    };
+    const auto cell = [&](int column) { return Cell(column, row); };
     const double height = Page.paperLengthMm;
 
     fromAddress_->caption = Sender.address;

@@ -3,21 +3,16 @@
 // the recipient's block as Korea Post reads machine-sorted mail — the address lines left-aligned,
 // then the name with its honorific, then the postal code on a line of its own — with the bottom
 // 17 mm of the envelope left empty.
-#include "report/banded_report.h"
-#include "report/label_source.h"
+#include "report/list_report.h"
 #include "report/print_options.h"
 
 namespace report {
 
-class EnvelopeReport : public BandedReport {
+class EnvelopeReport : public ListReport {
 public:
     static constexpr double kEmptyBottomMm = 17;
 
     EnvelopeReport(double widthMm, double heightMm);
-
-    ReportDocument Run(const LabelSource& list);
-    std::unique_ptr<ReportRun> Start(const LabelSource& list);  // the list must outlive the run
-    void Use(const LabelSource& list) { list_ = &list; }        // for pages made one at a time
 
     QString Honorific = QStringLiteral("귀하");
     SenderBlock Sender;
@@ -29,7 +24,6 @@ private:
     // Returns where the block ends.
     double Stack(TextLabel* address, TextLabel* name, TextLabel* zip, double top, double addressHeight);
 
-    const LabelSource* list_ = nullptr;
     TextLabel* fromAddress_;
     TextLabel* fromName_;
     TextLabel* fromZip_;

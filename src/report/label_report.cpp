@@ -11,17 +11,13 @@ constexpr ReportFont kRegular9{9, false};
 constexpr ReportFont kBold9{9, true};
 constexpr ReportFont kBold11{11, true};
 
-constexpr int kNameColumn = 2;
-constexpr int kZipColumn = 5;
-constexpr int kAddressColumn = 6;
-
 const QString kPostalMark = QStringLiteral("(우)");
 const QString kHonorific = QStringLiteral("귀하");
 
 }  // namespace
 
 LabelReport::LabelReport()
-    : BandedReport(Band(QStringLiteral("QRBand1"), 5.56), Band(QStringLiteral("QRBand10"), 33.87)), QRBand1(Title()),
+    : ListReport(Band(QStringLiteral("QRBand1"), 5.56), Band(QStringLiteral("QRBand10"), 33.87)), QRBand1(Title()),
       QRBand10(Detail())
 {
     using A = Alignment;
@@ -40,27 +36,8 @@ LabelReport::LabelReport()
     BeforePrint = [this](bool& go) { qrBeforePrint(go); };
     NeedData = [this](bool& more) { qrNeedData(more); };
     QRBand10.BeforePrint = [this](bool& print) { QRBand10BeforePrint(print); };
-    BandCount = [this] { return grid_ ? LabelBands() : 0; };
+    BandCount = [this] { return HasList() ? LabelBands() : 0; };
     SeekBand = [this](int band) { BandNumber = band; };
-}
-
-ReportDocument LabelReport::Run(const LabelSource& grid)
-{
-    grid_ = &grid;
-    ReportDocument doc = BandedReport::Run();
-    grid_ = nullptr;
-    return doc;
-}
-
-std::unique_ptr<ReportRun> LabelReport::Start(const LabelSource& grid)
-{
-    grid_ = &grid;
-    return std::make_unique<ReportRun>(*this);
-}
-
-int LabelReport::ListedCount() const
-{
-    return grid_->RowCount() - 1;
 }
 
 int LabelReport::Skipped() const
@@ -72,14 +49,6 @@ int LabelReport::LabelBands() const
 {
     const int n = ListedCount();
     return n > 0 ? int(std::ceil((Skipped() + n) / 2.0)) : 0;
-}
-
-// A row that the list no longer has reads as empty, as a blank cell does.
-QString LabelReport::CellOf(int column, int row) const
-{
-    if (row < 1 || row >= grid_->RowCount())
-        return {};
-    return grid_->Cell(column, row);
 }
 
 void LabelReport::qrBeforePrint(bool& PrintReport)
@@ -119,9 +88,9 @@ void LabelReport::FillHalf(int slot, TextLabel* mark, TextLabel* zip, TextLabel*
         honorific->caption.clear();
         return;
     }
-    zip->caption = CellOf(kZipColumn, row);
-    address->caption = CellOf(kAddressColumn, row);
-    name->caption = CellOf(kNameColumn, row);
+    zip->caption = Cell(kZipColumn, row);
+    address->caption = Cell(kAddressColumn, row);
+    name->caption = Cell(kNameColumn, row);
     mark->caption = kPostalMark;
     honorific->caption = kHonorific;
 }

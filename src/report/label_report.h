@@ -1,21 +1,13 @@
 #pragma once
 // The address label report: two labels side by side on each detail band, filled from the main
 // list's rows, eight pairs to an A4 page.
-#include "report/banded_report.h"
-#include "report/label_source.h"
+#include "report/list_report.h"
 
 namespace report {
 
-class LabelReport : public BandedReport {
+class LabelReport : public ListReport {
 public:
     LabelReport();
-
-    // One run against the list as it stands while the run goes on.
-    ReportDocument Run(const LabelSource& grid);
-    // The same run made in steps; the grid must outlive it.
-    std::unique_ptr<ReportRun> Start(const LabelSource& grid);
-    // The list that pages made one at a time read (MakePage); it must outlive their making.
-    void Use(const LabelSource& grid) { grid_ = &grid; }
 
     // The number (from 1) of the label band being filled; 0 at the start of every run.
     int BandNumber = 0;
@@ -41,13 +33,9 @@ public:
     TextLabel* lb2;
 
 private:
-    int ListedCount() const;  // n: the grid's rows without the header row
     int Skipped() const;      // blank labels before the first entry
     int LabelBands() const;   // Ceil((skipped + n) / 2); none without rows
     void FillHalf(int slot, TextLabel* mark, TextLabel* zip, TextLabel* address, TextLabel* name, TextLabel* honorific);
-    QString CellOf(int column, int row) const;
-
-    const LabelSource* grid_ = nullptr;
 };
 
 }  // namespace report

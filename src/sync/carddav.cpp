@@ -40,6 +40,19 @@ QString LastPart(const QUrl& url)
     return parts.isEmpty() ? url.host() : parts.last();
 }
 
+// The multistatus a request was answered with; none when the answer is anything else, or a
+// body that is not one: the caller then goes another way.
+std::optional<Multistatus> MultistatusOf(const DavReply& r)
+{
+    if (r.status != 207)
+        return std::nullopt;
+    try {
+        return ParseMultistatus(r.body);
+    } catch (const ESyncError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QString HrefKey(const QString& href)
@@ -70,16 +83,11 @@ std::vector<AddressBookInfo> CardDav::Discover(const QString& typed)
     // answer at its well-known address.
     auto ask = [&](const QUrl& url) -> std::optional<std::pair<QUrl, DavResource>> {
         const DavReply r = client_.SendXml("PROPFIND", url, 0, kDiscoverProps);
-        if (r.status != 207)
+        const std::optional<Multistatus> m = MultistatusOf(r);
+        if (!m)
             return std::nullopt;
-        Multistatus m;
-        try {
-            m = ParseMultistatus(r.body);
-        } catch (const ESyncError&) {
-            return std::nullopt;
-        }
         DavResource merged;
-        for (const DavResource& d : m.responses) {
+        for (const DavResource& d : m->responses) {
             merged.isAddressBook |= d.isAddressBook;
             if (merged.displayName.isEmpty())
                 merged.displayName = d.displayName;
@@ -136,20 +144,15 @@ std::optional<BookListing> CardDav::SyncCollection(const QUrl& book, const QStri
         "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
         Escaped(token) +
         "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>";
-    const DavReply r = client_.SendXml("REPORT", book, 0, body);
-    if (r.status != 207)
-        return std::nullopt;  // not supported, token refused (403, 409, 400), or a 500 on an unknown token
-    Multistatus m;
-    try {
-        m = ParseMultistatus(r.body);
-    } catch (const ESyncError&) {
+    // None when not supported, the token refused (403, 409, 400), or a 500 on an unknown token.
+    const std::optional<Multistatus> m = MultistatusOf(client_.SendXml("REPORT", book, 0, body));
+    if (!m)
         return std::nullopt;
-    }
     BookListing listing;
     listing.full = token.isEmpty();
-    listing.token = m.syncToken;
+    listing.token = m->syncToken;
     const QString self = HrefKey(book.path());
-    for (const DavResource& d : m.responses) {
+    for (const DavResource& d : m->responses) {
         if (HrefKey(d.href) == self || d.isCollection)
             continue;
         if (d.status == 404)

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "store/errors.h"
+#include "ui/fonts.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,4 +119,33 @@ QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, cons
     label->move(at);
     label->adjustSize();
     return label;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const QRect& rect)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(rect);
+    edit->setFont(TahomaPx(15));
+    return edit;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& rect)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(rect);
+    // No default button: Enter has no window-wide effect.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    return row;
 }

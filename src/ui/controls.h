@@ -2,10 +2,13 @@
 // Small widgets the windows are built from: pictures that take clicks and hover moves, an edit
 // field that reports a click, and a band whose backgrounds follow its size.
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVector>
+#include <initializer_list>
 
 // A picture at its natural size, or stretched over its rectangle.
 class TImage : public QLabel {
@@ -63,3 +66,11 @@ private:
 // than the box when the face is wider than Tahoma (never cut); or at its natural size at a point.
 QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QRect& box);
 QLabel* NewCaption(QWidget* parent, const QString& text, const QFont& font, const QPoint& at);
+
+// The fixed-layout windows' edit field (Tahoma 15 px) and push button (never a default button)
+// at a place of their own.
+QLineEdit* NewEdit(QWidget* parent, const QRect& rect);
+QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& rect);
+
+// The review dialogs' row of buttons, at the right of their foot; none of them is a default button.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);

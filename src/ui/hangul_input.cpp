@@ -60,17 +60,23 @@ bool NotRunning(const QDBusMessage& reply)
             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Disconnected"));
 }
 
+// A call to an input method framework's service; a framework that is not running is never
+// started by it.
+QDBusMessage FrameworkCall(const QString& service, const QString& path, const QString& interface, const QString& method,
+                           const QVariantList& args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(args);
+    call.setAutoStartService(false);
+    return call;
+}
+
 // ---- fcitx5: its controller acts on the input context that has the focus ---------------------
 
 QDBusMessage Fcitx5Call(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-                                       QStringLiteral("org.fcitx.Fcitx.Controller1"), method);
-    call.setArguments(args);
-    // Never start a framework that is not running.
-    call.setAutoStartService(false);
-    return call;
+    return FrameworkCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                         QStringLiteral("org.fcitx.Fcitx.Controller1"), method, args);
 }
 
 // The session bus, when there is one to reach: without an address, libdbus would try to launch
@@ -144,12 +150,8 @@ QDBusConnection IBusConnection()
 
 QDBusMessage IBusCall(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
-                                       QStringLiteral("org.freedesktop.IBus"), method);
-    call.setArguments(args);
-    call.setAutoStartService(false);
-    return call;
+    return FrameworkCall(QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+                         QStringLiteral("org.freedesktop.IBus"), method, args);
 }
 
 // The engine's name inside the engine description that GetGlobalEngine hands back: a structure

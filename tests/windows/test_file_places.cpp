@@ -25,7 +25,7 @@ class TestFilePlaces : public QObject {
     QList<Box> boxes_;
 
     // Runs a context menu item, answering its file dialog with name after picking filter.
-    void Run(QAction* item, const QString& name, int filter = -1)
+    void Run(void (TForm1::*click)(), const QString& name, int filter = -1)
     {
         testsupport::SetFileAnswer([&](const FileDialogSeen& d) {
             seen_ << d;
@@ -33,10 +33,7 @@ class TestFilePlaces : public QObject {
                 testsupport::PickFilter(d.dialog, filter);
             return name.isEmpty() ? QStringList() : QStringList{name};
         });
-        if (item == Form1->ImportItem)
-            Form1->ImportItemClick();
-        else
-            Form1->ExportItemClick();
+        (Form1->*click)();
         testsupport::SetFileAnswer(nullptr);
     }
 
@@ -116,7 +113,7 @@ private slots:
         QFETCH(QString, format);
         QDir(documents_).removeRecursively();
         QVERIFY(QDir().mkpath(documents_));
-        Run(Form1->ExportItem, typed, filter);
+        Run(&TForm1::ExportItemClick, typed, filter);
         QCOMPARE(seen_.size(), 1);
         QVERIFY(seen_[0].save);
         QCOMPARE(seen_[0].filters, (QStringList{"vCard (*.vcf)", "CSV (*.csv)", "Excel 통합 문서 (*.xlsx)"}));
@@ -137,33 +134,33 @@ private slots:
     // never the program folder, even after a file was chosen there.
     void dialogsStartFolder()
     {
-        Run(Form1->ImportItem, QString());
+        Run(&TForm1::ImportItemClick, QString());
         QCOMPARE(seen_.last().folder, documents_);
         QVERIFY(!seen_.last().save);
 
         const QString elsewhere = dir_.filePath("elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
-        Run(Form1->ExportItem, elsewhere + "/보낸 목록.vcf");
+        Run(&TForm1::ExportItemClick, elsewhere + "/보낸 목록.vcf");
         QVERIFY(QFileInfo::exists(elsewhere + "/보낸 목록.vcf"));
-        Run(Form1->ImportItem, QString());
+        Run(&TForm1::ImportItemClick, QString());
         QCOMPARE(seen_.last().folder, elsewhere);
-        Run(Form1->ExportItem, QString());
+        Run(&TForm1::ExportItemClick, QString());
         QCOMPARE(seen_.last().folder, elsewhere);
 
         // A file chosen in the program folder is read, but the next dialog does not open there.
         testsupport::WriteFile(program_ + "/in.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:이몽룡\r\nEND:VCARD\r\n");
-        Run(Form1->ImportItem, program_ + "/in.vcf");
-        Run(Form1->ExportItem, QString());
+        Run(&TForm1::ImportItemClick, program_ + "/in.vcf");
+        Run(&TForm1::ExportItemClick, QString());
         QCOMPARE(seen_.last().folder, elsewhere);
         FilePlaces::Forget();
-        Run(Form1->ImportItem, program_ + "/in.vcf");
-        Run(Form1->ExportItem, QString());
+        Run(&TForm1::ImportItemClick, program_ + "/in.vcf");
+        Run(&TForm1::ExportItemClick, QString());
         QCOMPARE(seen_.last().folder, documents_);
 
         // Without a documents folder: the home folder.
         QVERIFY(QDir(documents_).removeRecursively());
         FilePlaces::Forget();
-        Run(Form1->ExportItem, QString());
+        Run(&TForm1::ExportItemClick, QString());
         QCOMPARE(seen_.last().folder, home_);
         QVERIFY(QDir().mkpath(documents_));
     }

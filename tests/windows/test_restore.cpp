@@ -210,8 +210,9 @@ private slots:
     // The item is in the list's context menu.
     void itemInTheListMenu()
     {
-        QVERIFY(Form1->PopupMenu1->actions().contains(Form1->RestoreItem));
-        QCOMPARE(Form1->RestoreItem->text(), QStringLiteral("백업에서 되돌리기…"));
+        QAction* const item = Form1->MenuItem(&TForm1::RestoreItemClick);
+        QVERIFY(Form1->PopupMenu1->actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("백업에서 되돌리기…"));
     }
 };
 
