@@ -23,8 +23,8 @@ QString Describe(const AddressStore::BookFacts& facts)
 void TForm1::RestoreItemClick()
 {
     composition->CommitAll();
-    const QString backup = ExeFolder() + QStringLiteral("address_backup.db");
-    const QString book = ExeFolder() + QStringLiteral("address.db");
+    const QString backup = BackupFilePath();
+    const QString book = BookFilePath();
     if (!QFileInfo(backup).isFile()) {
         Messages::ShowPlain(
             QStringLiteral("되돌릴 백업이 없습니다. 백업 파일(address_backup.db)은 \"백업\"으로 만듭니다."));

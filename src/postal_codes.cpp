@@ -112,7 +112,7 @@ namespace PostalCodesAction {
 int Run(const std::vector<AddressEntry>& listed)
 {
     std::vector<PostalCodeUpdate::Proposal> proposals =
-        PostalCodeUpdate::Propose(listed, ExeFolder() + QStringLiteral("zipcode.db"));
+        PostalCodeUpdate::Propose(listed, ZipcodeFilePath());
     if (proposals.empty()) {
         Messages::ShowPlain(QStringLiteral("목록에 옛 우편번호(여섯 자리)나 빈 우편번호가 없습니다."));
         return 0;

@@ -206,7 +206,7 @@ bool Run()
     if (sources.isEmpty())
         return false;
 
-    const QString target = ExeFolder() + QStringLiteral("zipcode.db");
+    const QString target = ZipcodeFilePath();
     const QString refusal = PostalImport::RefusalFor(target);
     if (!refusal.isEmpty())
         throw EError(refusal);

@@ -253,7 +253,7 @@ void MakeBook(const fs::path& newbook, const fs::path& book)
 fs::path Prepare(const Installed& installed, const fs::path& folder)
 {
     MakeFolder(folder);
-    CheckBookWritable(folder / "address.db");
+    CheckBookWritable(folder / kBookFileName);
     const fs::path program = folder / "addressbook";
     Refresh(installed.program, program, 0755);
 

@@ -60,7 +60,7 @@ ZipcodeSource::Kind SourceKindOf(const QString& text)
 ZipcodeSource Source()
 {
     ZipcodeSource source;
-    const QString path = ExeFolder() + QStringLiteral("zipcode.db");
+    const QString path = ZipcodeFilePath();
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
         source.kind = ZipcodeSource::Kind::Missing;
         return source;
