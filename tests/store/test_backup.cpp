@@ -1,12 +1,13 @@
 // The backup copy of the address book: what it copies, what it refuses, how it meets other
 // programs' locks, and what is left when it is killed part-way. The test program is also its own
-// helper: run with --backup-in <folder> it makes one backup there, with --write-book <book> <ms>
-// it keeps committing small writes to a book for that long.
+// helper: run with --backup-in <folder> it makes one backup there, with --write-book <book> it
+// keeps committing small writes to a book until its standard input ends.
 #include "faultsupport.h"
 #include "store/address_store.h"
 #include "store/file_replacement.h"
 #include "store/paths.h"
 #include "testsupport.h"
+#include "waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using testsupport::Dump;
 using testsupport::Lock;
@@ -71,22 +74,33 @@ int BackupIn(const char* folder)
     }
 }
 
+// Whether standard input has ended (closed by the test, or by its end), without waiting.
+bool InputEnded()
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 0) <= 0)
+        return false;
+    char c;
+    return ::read(STDIN_FILENO, &c, 1) <= 0;
+}
+
 // Each commit adds one row of unit 'w' named by its number and sets the marker row's tel to
 // that number, so a state the book really had shows the marker equal to the count of such rows.
-int WriteBook(const char* book, int milliseconds)
+// "writing" goes out once the first commit is in; the number of commits at the end.
+int WriteBook(const char* book)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(book, &db) != SQLITE_OK)
         return 1;
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, testsupport::kWaitMs);
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     int commits = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!InputEnded()) {
         const QByteArray n = QByteArray::number(commits + 1);
         const QByteArray sql = "INSERT INTO ADDRESS_LIST(unit,name) VALUES ('w','" + n +
                                "'); UPDATE ADDRESS_LIST SET tel='" + n + "' WHERE unit='marker'";
-        // The lock is held for a few milliseconds of each commit, as by a program writing more.
+        // Timed holds, not waits: the lock is held for a few milliseconds of each commit and let
+        // go for a moment between commits, as by a program writing more.
         char* error = nullptr;
         bool ok = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, &error) == SQLITE_OK &&
                   sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
@@ -96,7 +110,10 @@ int WriteBook(const char* book, int milliseconds)
             std::fprintf(stderr, "writer: %s\n", error);
             return 1;
         }
-        ++commits;
+        if (++commits == 1) {
+            std::printf("writing\n");
+            std::fflush(stdout);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     sqlite3_close(db);
@@ -263,6 +280,7 @@ private slots:
         Lock lock(held == "book" ? book_ : backup_, sql.toUtf8().constData());
         QVERIFY(lock.ok());
         std::thread release;
+        // A timed hold, not a wait: the lock, taken before the backup starts, goes well inside its two seconds.
         if (releaseAfter >= 0)
             release = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfter));
@@ -295,20 +313,23 @@ private slots:
         MakeLargeBook(book_, 5000, QStringLiteral("filler"));
         testsupport::Exec(book_, "INSERT INTO ADDRESS_LIST(unit, tel) VALUES ('marker', '0')");
         QProcess writer;
-        writer.start(QCoreApplication::applicationFilePath(), {"--write-book", book_, "2500"});
-        QVERIFY(writer.waitForStarted());
+        writer.start(QCoreApplication::applicationFilePath(), {"--write-book", book_});
+        QVERIFY(writer.waitForStarted(testsupport::kWaitMs));
         const auto stopWriter = qScopeGuard([&] {
             if (writer.state() != QProcess::NotRunning) {
                 writer.kill();
                 writer.waitForFinished();
             }
         });
-        QTest::qWait(200);
+        // The backups start once the writer's first commit is in.
+        QVERIFY(testsupport::WaitFor([&] { return writer.canReadLine() || writer.state() != QProcess::Running; },
+                                     testsupport::kWaitMs, 10));
+        QCOMPARE(writer.readLine(), QByteArray("writing\n"));
         int backups = 0;
         int lastCount = -1;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 1800) {
+        while (backups < 5 || clock.elapsed() < 1800) {
             QCOMPARE(MessageOf([] { AddressStore::BackupDatabase(); }), QStringLiteral("<no error>"));
             ++backups;
             const QStringList state = FirstRow(backup_, "SELECT (SELECT tel FROM ADDRESS_LIST WHERE unit='marker'),"
@@ -324,7 +345,12 @@ private slots:
             lastCount = count;
             QCOMPARE(faultsupport::Read(backup_, kAllRows).integrity, QStringLiteral("ok"));
         }
-        QVERIFY(writer.waitForFinished(20000));
+        // The writer goes on past the last backup, and is then told to stop.
+        QVERIFY(testsupport::WaitFor([&] {
+            return FirstRow(book_, "SELECT tel FROM ADDRESS_LIST WHERE unit='marker'").value(0).toInt() > lastCount;
+        }));
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(testsupport::kWaitMs));
         QCOMPARE(writer.exitCode(), 0);
         const int commits = writer.readAllStandardOutput().trimmed().toInt();
         qInfo("%d backups beside a writer that made %d commits; the last backup held %d of them", backups, commits,
@@ -378,8 +404,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--backup-in") == 0)
         return BackupIn(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--write-book") == 0)
-        return WriteBook(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--write-book") == 0)
+        return WriteBook(argv[2]);
     QCoreApplication app(argc, argv);
     TestBackup test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,6 +1,7 @@
 // The database-access layer: its messages, its results and the text form of values.
 #include "store/sqlite_layer.h"
 #include "testsupport.h"
+#include "waiting.h"
 
 #include <QFile>
 #include <QtTest>
@@ -477,10 +478,11 @@ private slots:
             QVERIFY(clock.elapsed() < 300);  // the time allowed is spent
             other.Run("ROLLBACK");
         }
-        source.WaitForLocks(2000);
+        source.WaitForLocks(testsupport::kWaitMs);
         {
             OtherConnection other(path_);
             other.Run("BEGIN EXCLUSIVE");
+            // A timed hold, not a wait: the lock, taken before the backup starts, goes while it waits.
             std::thread release([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 other.Run("ROLLBACK");

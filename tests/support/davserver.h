@@ -93,11 +93,13 @@ public:
         process_.start(program_, args_);
         if (!process_.waitForStarted(30000))
             return Fail(program_ + QStringLiteral(" did not start"));
+        // The server tells nobody when it is ready: it is asked until it answers, ends, or the
+        // deadline passes; between questions the wait ends at once if the server does.
         const QDeadlineTimer deadline(60000);
         while (Curl({"-o", "/dev/null", "-w", "%{http_code}", BaseUrl()}).first == 0) {
             if (deadline.hasExpired() || process_.state() != QProcess::Running)
                 return Fail(program_ + QStringLiteral(" does not answer: ") + Log());
-            QThread::msleep(50);
+            process_.waitForFinished(50);
         }
         return true;
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Waiting for what a test needs (a window, a pixel, a file, a process state) instead of for a
 // time: every wait checks its condition and gives up only after a generous limit.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QTest>
 
@@ -23,6 +25,16 @@ template <class Condition> bool WaitFor(Condition condition, int timeoutMs = kWa
         QTest::qWait(pollMs);
     }
     return condition();
+}
+
+// Handles the events already queued (layouts, repaints, deletions asked for) and returns at
+// once: for a check or a shot of what the windows have already been told, where there is
+// nothing to wait for.
+inline void HandleQueuedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 // Waits for the process to end, the application handling its events meanwhile; one that does

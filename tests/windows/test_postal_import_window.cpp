@@ -13,6 +13,7 @@
 #include "start.h"
 #include "store/paths.h"
 #include "testsupport.h"
+#include "waiting.h"
 #include "popupmenu.h"
 #include "ui/fonts.h"
 #include "ui/string_grid.h"
@@ -194,7 +195,7 @@ private slots:
         QTRY_VERIFY2(Form5->sourceLine->text().startsWith("우체국 자료 (2024-01-15 기준), "),
                      qPrintable(Form5->sourceLine->text()));
         QVERIFY(Form5->sourceLine->text().endsWith("에 불러옴"));
-        QTest::qWait(0);
+        testsupport::HandleQueuedEvents();  // the line's new text laid out and painted before the shots
         SaveShot(Form5->grab().toImage(), "postal-source-koreapost.png");
         SaveScreen("postal-source-koreapost-screen.png");
         Form5->keyword->setText("세종대로12길");

@@ -13,6 +13,7 @@
 #include "boxes.h"
 #include "filedialogs.h"
 #include "preview.h"
+#include "waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -461,7 +462,9 @@ void TestPrint::closingWhilePagesAreMade()
     QVERIFY(shown);
     QVERIFY(!testsupport::OpenPreview());
     const int readsAtClose = reads;
-    QTest::qWait(100);
+    // Pages are made only as they are painted: whatever the closed window still had queued (a
+    // repaint, a deletion) is handled here, and must read nothing.
+    testsupport::HandleQueuedEvents();
     QCOMPARE(reads, readsAtClose);  // nothing goes on after the window
     // The next preview starts afresh.
     LabelList three = LabelList::Numbered(3);
