@@ -461,7 +461,8 @@ private slots:
     void waitForLocks()
     {
         TSQLiteDatabase source(path_);
-        source.WaitForLocks(300);
+        // Long enough that failing at once, below, is told apart from waiting again on a busy machine.
+        source.WaitForLocks(1000);
         TSQLiteDatabase target(dir_.filePath(QStringLiteral("copy.db")));
         QElapsedTimer clock;
         clock.start();
@@ -471,11 +472,11 @@ private slots:
             QCOMPARE(MessageOf([&] { source.BackupTo(target); }).left(66),
                      QStringLiteral("Could not complete backup.\rError [5]: The database file is locked."));
             // SQLite sleeps in whole milliseconds and may wake a little before the clock's next one.
-            QVERIFY2(clock.elapsed() >= 295, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() >= 995, qPrintable(QString::number(clock.elapsed())));
             clock.restart();
             QCOMPARE(MessageOf([&] { source.Query(QStringLiteral("select * from t")); }).left(19),
                      QStringLiteral("Error executing SQL"));
-            QVERIFY(clock.elapsed() < 300);  // the time allowed is spent
+            QVERIFY(clock.elapsed() < 1000);  // the time allowed is spent
             other.Run("ROLLBACK");
         }
         source.WaitForLocks(testsupport::kWaitMs);
