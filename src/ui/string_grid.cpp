@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -90,7 +91,14 @@ void TStringGrid::setModel(QAbstractItemModel* model)
         keptRow_ = CurrentRow();
         keptColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
     });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { SetCurrentRow(keptRow_, keptColumn_); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        SetCurrentRow(keptRow_, keptColumn_);
+        // The new rows give the scroll bar its range now; the view would show or hide the bar
+        // on a queued call, which a paint already asked for may come before: the bar comes or
+        // goes now, with the rows.
+        executeDelayedItemsLayout();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    });
     // The highlight is painted per row: a new current row repaints the rows.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, viewport(), qOverload<>(&QWidget::update));
     SetCurrentRow(1);
@@ -99,6 +107,17 @@ void TStringGrid::setModel(QAbstractItemModel* model)
 void TStringGrid::SetStretchedColumn(int column)
 {
     horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
+// Here the header takes the viewport's width, and the stretched column follows it when the width
+// changes, as it does when the vertical scroll bar comes or goes after the rows were replaced.
+// The viewport's resize repaints all of it already; the view would answer the column's new width
+// with a second repaint of its own, on a timer that runs after that paint. The header's signals
+// are held meanwhile, so that the grid is painted once.
+void TStringGrid::updateGeometries()
+{
+    const QSignalBlocker quiet(horizontalHeader());
+    QTableView::updateGeometries();
 }
 
 void TStringGrid::SetHiddenColumn(int column)

@@ -25,6 +25,9 @@ public:
 
     static QColor CurrentRowColour() { return QColor(238, 240, 149); }
 
+protected:
+    void updateGeometries() override;
+
 private:
     void SetCurrentRow(int row, int column);
 
