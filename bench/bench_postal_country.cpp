@@ -147,9 +147,11 @@ std::vector<Address> WriteCountry(const QString& folder, long buildings)
                     char oldZip[16];
                     std::snprintf(oldZip, sizeof oldZip, "%03d-%03d", 100 + province * 50 + d % 50,
                                   d / 50 * 400 + r / 4 * 2 + b % 2);
+                    const long roadSerial = serial / 50;  // the road's code, from the serial before this building's
+                    ++serial;
                     std::snprintf(line, sizeof line,
                                   "%05d|%s||%s||||%012ld|%s||%d|%d|0|%025ld||%s|1111010100|%s|||0|%d|01|0|%s|001\r\n",
-                                  zip, p.name, gugun.c_str(), serial / 50, road.c_str(), under ? 1 : 0, b, ++serial,
+                                  zip, p.name, gugun.c_str(), roadSerial, road.c_str(), under ? 1 : 0, b, serial,
                                   name.c_str(), dong.c_str(), firstLot + b, oldZip);
                     out.Add(line);
                     if (!under && rng() % 640 == 0)
