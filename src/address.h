@@ -113,7 +113,8 @@ public:
     HangulComposition* composition = nullptr;  // keyword's and cb's syllables in progress
     QMenu* PopupMenu1 = nullptr;               // the list's context menu
     // The item of the list's context menu that runs click (one of the …ItemClick handlers).
-    QAction* MenuItem(void (TForm1::*click)()) const;
+    using Click = void (TForm1::*)();
+    QAction* MenuItem(Click click) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -139,5 +140,5 @@ private:
     bool syncBusy_ = false;                 // a sync is running
     class TSyncSetup* syncSetup_ = nullptr;
     QLabel* syncStatus_ = nullptr;  // the sync's progress, made by the first sync
-    std::vector<std::pair<QAction*, void (TForm1::*)()>> menuItems_;  // the context menu's items and their handlers
+    std::vector<std::pair<QAction*, Click>> menuItems_;  // the context menu's items and their handlers
 };

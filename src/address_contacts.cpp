@@ -47,7 +47,7 @@ protected:
 void TForm1::BuildListMenu()
 {
     // In menu order; a separator where the handler is missing.
-    const std::pair<QString, void (TForm1::*)()> items[] = {
+    const std::pair<QString, Click> items[] = {
         {QStringLiteral("가져오기…"), &TForm1::ImportItemClick},
         {QStringLiteral("내보내기…"), &TForm1::ExportItemClick},
         {QStringLiteral("전화번호 정리…"), &TForm1::NumbersItemClick},
@@ -76,7 +76,7 @@ void TForm1::BuildListMenu()
                    [this](const QPoint& pos) { gridContextPopup(pos); });
 }
 
-QAction* TForm1::MenuItem(void (TForm1::*click)()) const
+QAction* TForm1::MenuItem(Click click) const
 {
     for (const auto& [item, handler] : menuItems_)
         if (handler == click)

@@ -1,6 +1,7 @@
 #pragma once
 // Small widgets the windows are built from: pictures that take clicks and hover moves, an edit
-// field that reports a click, and a band whose backgrounds follow its size.
+// field that reports a click, and a band whose backgrounds follow its size; and the makers of the
+// fixed windows' captions, fields and buttons and of the review dialogs' button row.
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -104,6 +104,34 @@ private:
         return PostalImport::Import(files, target, options);
     }
 
+    // A road-range file of kLargeRows distinct roads in CP949, with badLine before row badAt,
+    // written as name.txt and imported into name.db.
+    static constexpr int kLargeRows = 160000;  // about 10 MB: three pieces
+    struct LargeImport {
+        qint64 bytes = 0;
+        QString source;
+        QString target;
+        PostalImport::Report report;
+        std::vector<PostalImport::Rejection> rejected;
+    };
+    LargeImport ImportLarge(const QString& name, int badAt, const QByteArray& badLine)
+    {
+        QByteArray text = EncodeCp949(kRoadHeader);
+        for (int i = 0; i < kLargeRows; ++i) {
+            if (i == badAt)
+                text += badLine;
+            text += EncodeCp949(
+                QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
+        }
+        LargeImport result;
+        result.bytes = text.size();
+        result.source = dir_.filePath(name + ".txt");
+        WriteFile(result.source, text);
+        result.target = dir_.filePath(name + ".db");
+        result.report = ImportCollecting(PostalImport::FilesOf({result.source}), result.target, result.rejected);
+        return result;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -179,49 +207,29 @@ private slots:
     // Files larger than one piece: every row read once, line numbers those of the file.
     void largeFileReadInPieces()
     {
-        QByteArray text = EncodeCp949(kRoadHeader);
-        const int rows = 160000;  // about 10 MB: three pieces
-        for (int i = 0; i < rows; ++i) {
-            if (i == 100000)
-                text += EncodeCp949("1234|서울특별시||종로구||||bad||0|1|0|1|0|0\r\n");  // line 100002
-            text += EncodeCp949(
-                QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
-        }
-        const QString source = dir_.filePath("large.txt");
-        WriteFile(source, text);
-        QVERIFY(text.size() > 8 * 1024 * 1024);
-        const QString target = dir_.filePath("large.db");
-        std::vector<PostalImport::Rejection> rejected;
-        const PostalImport::Report report = ImportCollecting(PostalImport::FilesOf({source}), target, rejected);
-        QCOMPARE(report.written, qint64(rows));
-        QCOMPARE(rejected.size(), size_t(1));
-        QCOMPARE(rejected[0].line, 100002);
-        QCOMPARE(Select(target, "SELECT count(DISTINCT dong) FROM zipcode"), (Rows{{QString::number(rows)}}));
+        const LargeImport large = ImportLarge(
+            "large", 100000, EncodeCp949("1234|서울특별시||종로구||||bad||0|1|0|1|0|0\r\n"));  // line 100002
+        QVERIFY(large.bytes > 8 * 1024 * 1024);
+        QCOMPARE(large.report.written, qint64(kLargeRows));
+        QCOMPARE(large.rejected.size(), size_t(1));
+        QCOMPARE(large.rejected[0].line, 100002);
+        QCOMPARE(Select(large.target, "SELECT count(DISTINCT dong) FROM zipcode"),
+                 (Rows{{QString::number(kLargeRows)}}));
     }
 
     // A large CP949 file is examined as a whole once, in its first piece: bytes that are not CP949
     // further on reject their line alone, with its number in the file.
     void badBytesInALaterPieceRejectTheirLine()
     {
-        QByteArray text = EncodeCp949(kRoadHeader);
-        const int rows = 160000;  // three pieces
-        for (int i = 0; i < rows; ++i) {
-            if (i == 150000)
-                text += EncodeCp949("01234|서울특별시||종로구||||") + "\xFF\xFF" + "||0|1|0|1|0|0\r\n";  // line 150002
-            text += EncodeCp949(
-                QString("%1|서울특별시||종로구||||자하문로%2길||0|1|0|99|0|3\r\n").arg(10000 + i % 90000).arg(i));
-        }
-        const QString source = dir_.filePath("bad bytes.txt");
-        WriteFile(source, text);
-        const QString target = dir_.filePath("bad bytes.db");
-        std::vector<PostalImport::Rejection> rejected;
-        const PostalImport::Report report = ImportCollecting(PostalImport::FilesOf({source}), target, rejected);
-        QCOMPARE(report.written, qint64(rows));
-        QCOMPARE(rejected.size(), size_t(1));
-        QCOMPARE(rejected[0].line, 150002);
-        QCOMPARE(rejected[0].reason, QString("CP949로 읽을 수 없는 바이트가 있습니다"));
-        QFile::remove(source);
-        QFile::remove(target);
+        const LargeImport large =
+            ImportLarge("bad bytes", 150000,
+                        EncodeCp949("01234|서울특별시||종로구||||") + "\xFF\xFF" + "||0|1|0|1|0|0\r\n");  // line 150002
+        QCOMPARE(large.report.written, qint64(kLargeRows));
+        QCOMPARE(large.rejected.size(), size_t(1));
+        QCOMPARE(large.rejected[0].line, 150002);
+        QCOMPARE(large.rejected[0].reason, QString("CP949로 읽을 수 없는 바이트가 있습니다"));
+        QFile::remove(large.source);
+        QFile::remove(large.target);
     }
 
     // Cancelled half-way or failing on a damaged archive: the directory in use stays byte for

@@ -25,7 +25,7 @@ class TestFilePlaces : public QObject {
     QList<Box> boxes_;
 
     // Runs a context menu item, answering its file dialog with name after picking filter.
-    void Run(void (TForm1::*click)(), const QString& name, int filter = -1)
+    void Run(TForm1::Click click, const QString& name, int filter = -1)
     {
         testsupport::SetFileAnswer([&](const FileDialogSeen& d) {
             seen_ << d;
